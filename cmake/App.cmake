@@ -1,0 +1,16 @@
+# The application: everything but the entry point lives in vl_core, which the tests and benchmarks link too.
+file (GLOB VL_CORE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/source/*.cpp")
+list (FILTER VL_CORE_SOURCES EXCLUDE REGEX "/Main\\.cpp$")
+
+add_library (vl_core STATIC ${VL_CORE_SOURCES})
+target_include_directories (vl_core PUBLIC "${PROJECT_SOURCE_DIR}/source")
+target_link_libraries (vl_core PUBLIC juce_modules vl_resources PRIVATE vl_warnings)
+
+juce_add_gui_app (vl_installer
+    PRODUCT_NAME "vl_installer"
+    COMPANY_NAME "${VL_COMPANY_NAME}"
+    VERSION "${PROJECT_VERSION}")
+
+target_sources (vl_installer PRIVATE source/Main.cpp)
+target_link_libraries (vl_installer PRIVATE vl_core vl_warnings)
+set_target_properties (vl_installer PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

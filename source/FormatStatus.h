@@ -1,0 +1,30 @@
+// What is installed for a format: not installed, installed, or older than the version carried.
+// A pure function of the file system; nothing is cached.
+#pragma once
+
+#include <JuceHeader.h>
+
+struct FormatStatus
+{
+    enum State
+    {
+        notInstalled,
+        installed,
+        needsUpdate
+    };
+
+    State state = notInstalled;
+    juce::String installedVersion;
+};
+
+// The installed bundle of a format: installFolder / (productName + extension). Invalid when the folder is
+// not configured (empty).
+juce::File installedBundle (int format, const juce::File& installFolder, const juce::String& productName);
+
+FormatStatus detectFormatStatus (int format,
+                                 const juce::File& installFolder,
+                                 const juce::String& productName,
+                                 const juce::String& productVersion);
+
+// "NOT INSTALLED", "v2.3.0 INSTALLED", "v2.2.9 NEEDS UPDATE", "INSTALLED" (no version read).
+juce::String statusText (const FormatStatus& status);

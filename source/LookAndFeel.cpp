@@ -1,0 +1,71 @@
+// The installer's look-and-feel.
+#include "LookAndFeel.h"
+
+#include "BinaryData.h"
+
+CustomLookAndFeel::CustomLookAndFeel()
+{
+    // Each face is made once; everyone else shares these references.
+    regularTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::SFProRoundedRegular_otf,
+                                                               (size_t) BinaryData::SFProRoundedRegular_otfSize);
+    semiboldTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::SFProRoundedSemibold_otf,
+                                                                (size_t) BinaryData::SFProRoundedSemibold_otfSize);
+
+    setColour (juce::PopupMenu::backgroundColourId, colorDark1);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, colorHighlight1.withAlpha (0.5f));
+    setColour (juce::PopupMenu::textColourId, colorLight1);
+    setColour (juce::PopupMenu::highlightedTextColourId, colorLight1);
+    setColour (juce::AlertWindow::backgroundColourId, colorDark1);
+    setColour (juce::AlertWindow::textColourId, colorLight2);
+    setColour (juce::PropertyComponent::labelTextColourId, colorHighlight1.withAlpha (0.5f));
+    setColour (juce::ResizableWindow::backgroundColourId, colorDark1);
+    setColour (juce::ScrollBar::thumbColourId, colorLight2);
+    setColour (juce::TextEditor::backgroundColourId, colorDark1);
+    setColour (juce::ListBox::backgroundColourId, colorDark1);
+    setColour (juce::TextButton::buttonColourId, colorDark1);
+    setColour (juce::Label::textColourId, colorLight1);
+}
+
+CustomLookAndFeel::~CustomLookAndFeel() = default;
+
+juce::Typeface::Ptr CustomLookAndFeel::getTypefaceForFont (const juce::Font&)
+{
+    return regularTypeface;
+}
+
+juce::Font CustomLookAndFeel::getPopupMenuFont()
+{
+    return juce::Font (30.0f, juce::Font::plain).withHorizontalScale (1.0f).withExtraKerningFactor (0.1f);
+}
+
+void CustomLookAndFeel::drawComboBox (juce::Graphics& g,
+                                      int width,
+                                      int height,
+                                      bool,
+                                      int,
+                                      int,
+                                      int,
+                                      int,
+                                      juce::ComboBox&)
+{
+    g.setColour (colorDark2);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 0.5f * (float) height);
+}
+
+juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return juce::Font (0.7f * (float) box.getHeight(), juce::Font::plain);
+}
+
+void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (1, 1, box.getWidth(), box.getHeight() - 2);
+    label.setFont (getComboBoxFont (box));
+    label.setJustificationType (juce::Justification::centred);
+    label.setText (label.getText(), juce::dontSendNotification);
+}
+
+juce::Typeface::Ptr CustomLookAndFeel::getFont (int index) const
+{
+    return index == 1 ? semiboldTypeface : regularTypeface;
+}

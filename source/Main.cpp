@@ -1,0 +1,51 @@
+// Process entry, the application object and its one window.
+#include "MainComponent.h"
+
+#include "ProjectInfo.h"
+
+class vl_installerApplication final : public juce::JUCEApplication
+{
+public:
+    vl_installerApplication() = default;
+
+    const juce::String getApplicationName() override { return ProjectInfo::projectName; }
+    const juce::String getApplicationVersion() override { return ProjectInfo::versionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override { mainWindow = std::make_unique<MainWindow> (getApplicationName()); }
+
+    void shutdown() override { mainWindow = nullptr; }
+
+    void systemRequestedQuit() override { quit(); }
+
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    // The one window: native title bar, content always square, centred at its initial 600 x 600.
+    class MainWindow final : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name)
+            : DocumentWindow (name,
+                              juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
+                                  juce::ResizableWindow::backgroundColourId),
+                              DocumentWindow::allButtons)
+        {
+            setUsingNativeTitleBar (true);
+            setContentOwned (new MainComponent(), true);
+            setResizable (true, true);
+            getConstrainer()->setFixedAspectRatio (1.0);
+            centreWithSize (getWidth(), getHeight());
+            setVisible (true);
+        }
+
+        void closeButtonPressed() override { JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};
+
+START_JUCE_APPLICATION (vl_installerApplication)
