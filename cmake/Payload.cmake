@@ -1,0 +1,78 @@
+# The payload: the Quillon binaries (a real LV2 plug-in, stand-ins for VST3 and CLAP) and the three zip
+# archives the installer embeds, lv2.zip, clap.zip and vst3.zip in VL_PAYLOAD_ARCHIVE_DIR.
+find_package (Python3 COMPONENTS Interpreter REQUIRED)
+
+get_filename_component (VL_PAYLOAD_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../payload" ABSOLUTE)
+get_filename_component (VL_PAYLOAD_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/../scripts/make_payload_archive.py" ABSOLUTE)
+set (VL_PAYLOAD_ARCHIVE_DIR "${CMAKE_BINARY_DIR}/payload")
+
+# vl_add_payload_module (target format output_name prefix suffix source): one payload binary, built into its own
+# folder so that the VST3's Quillon.so and the LV2's libQuillon.so never meet. Stripped, so the archives do
+# not carry build paths.
+function (vl_add_payload_module target format output_name prefix suffix source)
+    add_library (${target} MODULE "${VL_PAYLOAD_SOURCE_DIR}/${source}")
+    set_target_properties (${target} PROPERTIES
+        OUTPUT_NAME "${output_name}"
+        PREFIX "${prefix}"
+        SUFFIX "${suffix}"
+        C_STANDARD 11
+        C_STANDARD_REQUIRED ON
+        C_VISIBILITY_PRESET hidden
+        POSITION_INDEPENDENT_CODE ON
+        LIBRARY_OUTPUT_DIRECTORY "${VL_PAYLOAD_ARCHIVE_DIR}/bin/${format}")
+    target_compile_options (${target} PRIVATE -Wall -Wextra)
+    target_link_options (${target} PRIVATE -s -Wl,--no-undefined)
+endfunction()
+
+vl_add_payload_module (vl_payload_lv2 lv2 Quillon "lib" ".so" lv2/quillon_lv2.c)
+vl_add_payload_module (vl_payload_vst3 vst3 Quillon "" ".so" vst3/quillon_vst3.c)
+vl_add_payload_module (vl_payload_clap clap Quillon "" ".clap" clap/quillon_clap.c)
+
+target_link_libraries (vl_payload_lv2 PRIVATE m)
+
+set (lv2_dir "${VL_PAYLOAD_SOURCE_DIR}/lv2/Quillon.lv2")
+set (vst3_dir "${VL_PAYLOAD_SOURCE_DIR}/vst3/Quillon.vst3")
+
+# Entry order is the order of the arguments; directory entries end in "/" and have no source.
+add_custom_command (
+    OUTPUT "${VL_PAYLOAD_ARCHIVE_DIR}/lv2.zip"
+    COMMAND "${Python3_EXECUTABLE}" "${VL_PAYLOAD_SCRIPT}" "${VL_PAYLOAD_ARCHIVE_DIR}/lv2.zip"
+            "Quillon.lv2/="
+            "Quillon.lv2/ui.ttl=${lv2_dir}/ui.ttl"
+            "Quillon.lv2/manifest.ttl=${lv2_dir}/manifest.ttl"
+            "Quillon.lv2/dsp.ttl=${lv2_dir}/dsp.ttl"
+            "Quillon.lv2/libQuillon.so=$<TARGET_FILE:vl_payload_lv2>"
+    DEPENDS "${VL_PAYLOAD_SCRIPT}" "${lv2_dir}/ui.ttl" "${lv2_dir}/manifest.ttl" "${lv2_dir}/dsp.ttl"
+            vl_payload_lv2
+    COMMENT "Packing the LV2 payload"
+    VERBATIM)
+
+add_custom_command (
+    OUTPUT "${VL_PAYLOAD_ARCHIVE_DIR}/clap.zip"
+    COMMAND "${Python3_EXECUTABLE}" "${VL_PAYLOAD_SCRIPT}" "${VL_PAYLOAD_ARCHIVE_DIR}/clap.zip"
+            "Quillon.clap=$<TARGET_FILE:vl_payload_clap>"
+    DEPENDS "${VL_PAYLOAD_SCRIPT}" vl_payload_clap
+    COMMENT "Packing the CLAP payload"
+    VERBATIM)
+
+add_custom_command (
+    OUTPUT "${VL_PAYLOAD_ARCHIVE_DIR}/vst3.zip"
+    COMMAND "${Python3_EXECUTABLE}" "${VL_PAYLOAD_SCRIPT}" "${VL_PAYLOAD_ARCHIVE_DIR}/vst3.zip"
+            "Quillon.vst3/="
+            "Quillon.vst3/Contents/="
+            "Quillon.vst3/Contents/Resources/="
+            "Quillon.vst3/Contents/Resources/moduleinfo.json=${vst3_dir}/Contents/Resources/moduleinfo.json"
+            "Quillon.vst3/Contents/x86_64-linux/="
+            "Quillon.vst3/Contents/x86_64-linux/Quillon.so=$<TARGET_FILE:vl_payload_vst3>"
+    DEPENDS "${VL_PAYLOAD_SCRIPT}" "${vst3_dir}/Contents/Resources/moduleinfo.json" vl_payload_vst3
+    COMMENT "Packing the VST3 payload"
+    VERBATIM)
+
+add_custom_target (vl_payload_archives ALL
+    DEPENDS "${VL_PAYLOAD_ARCHIVE_DIR}/lv2.zip" "${VL_PAYLOAD_ARCHIVE_DIR}/clap.zip"
+            "${VL_PAYLOAD_ARCHIVE_DIR}/vst3.zip")
+
+# The LV2 archive, unpacked as the installer would, must load and process audio in a real LV2 host.
+add_test (NAME payload_lv2_plugin_runs
+    COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/../scripts/check_lv2_payload.sh"
+            "${VL_PAYLOAD_ARCHIVE_DIR}/lv2.zip" "${Python3_EXECUTABLE}")

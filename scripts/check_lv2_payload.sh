@@ -1,0 +1,98 @@
+#!/bin/sh
+# Unpacks the LV2 payload archive and runs the plug-in in lilv's tools:
+#   check_lv2_payload.sh lv2.zip [python3]
+# Fails when the bundle is not found, lv2info fails or warns, or lv2apply does not apply the gain.
+set -eu
+
+archive="$1"
+python="${2:-python3}"
+uri="https://www.veltrona.example/plugins/quillon"
+
+for tool in lv2ls lv2info lv2apply; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool not found (Debian package lilv-utils)"; exit 1; }
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/lv2"
+
+# Unpack with the archive's modes, and insist on a single top-level bundle.
+"$python" - "$archive" "$work/lv2" <<'EOF'
+import os, sys, zipfile
+archive, dest = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(archive) as z:
+    tops = {n.split("/")[0] for n in z.namelist()}
+    if tops != {"Quillon.lv2"}:
+        sys.exit("FAIL: top-level entries %s" % sorted(tops))
+    for info in z.infolist():
+        path = z.extract(info, dest)
+        os.chmod(path, (info.external_attr >> 16) & 0o777)
+EOF
+
+# Only the standard LV2 vocabularies besides our bundle, so nothing else installed can interfere.
+export LV2_PATH="$work/lv2:/usr/lib/lv2"
+
+if ! lv2ls | grep -qx "$uri"; then
+    echo "FAIL: lv2ls does not list $uri"
+    lv2ls
+    exit 1
+fi
+
+if ! lv2info "$uri" >"$work/info.txt" 2>"$work/info.err"; then
+    echo "FAIL: lv2info failed"
+    cat "$work/info.err"
+    exit 1
+fi
+
+if [ -s "$work/info.err" ]; then
+    echo "FAIL: lv2info reported problems"
+    cat "$work/info.err"
+    exit 1
+fi
+
+for expected in 'Symbol: *gain' 'Trim -6 dB' 'libQuillon.so'; do
+    grep -q "$expected" "$work/info.txt" || { echo "FAIL: lv2info shows no '$expected'"; cat "$work/info.txt"; exit 1; }
+done
+
+# A stereo sine with different levels per channel, then -6 dB through the plug-in.
+"$python" - "$work/in.wav" <<'EOF'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as w:
+    w.setnchannels(2)
+    w.setsampwidth(2)
+    w.setframerate(48000)
+    frames = bytearray()
+    for i in range(9600):
+        s = math.sin(2 * math.pi * 440 * i / 48000)
+        frames += struct.pack("<hh", round(16000 * s), round(-8000 * s))
+    w.writeframes(bytes(frames))
+EOF
+
+if ! lv2apply -i "$work/in.wav" -o "$work/out.wav" -c gain -6 "$uri" >"$work/apply.txt" 2>&1; then
+    echo "FAIL: lv2apply failed"
+    cat "$work/apply.txt"
+    exit 1
+fi
+
+"$python" - "$work/in.wav" "$work/out.wav" <<'EOF'
+import struct, sys, wave
+
+def read(path):
+    with wave.open(path, "rb") as w:
+        if (w.getnchannels(), w.getsampwidth()) != (2, 2):
+            sys.exit("FAIL: %s is not 16-bit stereo" % path)
+        data = w.readframes(w.getnframes())
+    return struct.unpack("<%dh" % (len(data) // 2), data)
+
+source, result = read(sys.argv[1]), read(sys.argv[2])
+if len(source) != len(result):
+    sys.exit("FAIL: %d samples in, %d out" % (len(source), len(result)))
+
+gain = 10 ** (-6 / 20)
+worst = max(abs(r - s * gain) for s, r in zip(source, result))
+if worst > 2:
+    sys.exit("FAIL: output is off the -6 dB input by up to %d steps" % worst)
+print("lv2apply: %d samples at -6 dB, largest error %d steps" % (len(result), worst))
+EOF
+
+echo "PASS: $uri loads and processes"
