@@ -9,7 +9,8 @@ target_link_libraries (juce_modules
         juce::juce_graphics
         juce::juce_gui_basics
     PUBLIC
-        juce::juce_recommended_config_flags)
+        juce::juce_recommended_config_flags
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS) # Debian's JUCE decodes images with the system's libpng/libjpeg
 
 target_compile_definitions (juce_modules
     PUBLIC

@@ -10,7 +10,7 @@ packages=(
     # running without a display, and the end-to-end tests
     xvfb openbox xdotool x11-utils imagemagick python3-pil lilv-utils
     # benchmarks
-    unzip libarchive-tools time
+    unzip libarchive-tools time bc
 )
 
 missing=()

@@ -50,7 +50,7 @@ MainComponent::MainComponent()
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     installFolders = SettingsFile::defaultInstallFolders (home);
 
-    productName = juce::String (ProductConfig::productName).replaceFirstOccurrenceOf (" ", "_");
+    productName = productNameForBundles (ProductConfig::productName);
     productVersion = ProductConfig::productVersion;
 
     websiteUrl = juce::URL (ProductConfig::websiteUrl);
@@ -91,6 +91,11 @@ std::unique_ptr<juce::TextButton> MainComponent::makeButton (const juce::String&
     button->setAlpha (0.0f);
     button->addListener (this);
     return button;
+}
+
+juce::String MainComponent::productNameForBundles (const juce::String& name)
+{
+    return name.replaceFirstOccurrenceOf (" ", "_");
 }
 
 juce::File MainComponent::bundleOf (int format) const

@@ -36,8 +36,11 @@ public:
     // The installed bundle of a format in its current install folder.
     juce::File bundleOf (int format) const;
 
-    // The help text for a button under the mouse; nullopt-like empty result for names without help.
+    // The help text for a button under the mouse; empty for buttons without help.
     juce::String helpTextFor (const juce::String& buttonName) const;
+
+    // Bundle names carry the product's name with its first space made an underscore.
+    static juce::String productNameForBundles (const juce::String& name);
 
     // State, read by the tests and by painting.
     std::bitset<4> modifierBits;

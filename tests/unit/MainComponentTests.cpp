@@ -1,0 +1,414 @@
+// The main screen without a window: construction, layout, commands, modifier keys, help line and painting.
+#include "MainComponent.h"
+#include "Painting.h"
+#include "TestHome.h"
+#include "panel_eula.h"
+#include "panel_support.h"
+
+using MainScreen = TemporaryHome;
+
+namespace
+{
+    juce::Component* childNamed (juce::Component& parent, const juce::String& name)
+    {
+        for (auto* child : parent.getChildren())
+            if (child->getName() == name)
+                return child;
+
+        return nullptr;
+    }
+
+    juce::Colour over (juce::Colour background, juce::Colour colour)
+    {
+        return background.overlaidWith (colour);
+    }
+
+    ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+    {
+        auto near = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= tolerance; };
+
+        if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
+            && near (actual.getBlue(), expected.getBlue()))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << actual.toDisplayString (false) << " is not "
+                                             << expected.toDisplayString (false);
+    }
+
+    juce::Image render (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
+
+    // Whether any pixel of the area has (nearly) the given colour.
+    bool areaContains (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 6)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (colourNear (image.getPixelAt (x, y), colour, tolerance))
+                    return true;
+
+        return false;
+    }
+
+    void writeModuleInfo (const juce::File& bundle, const juce::String& version)
+    {
+        auto info = bundle.getChildFile ("Contents/Resources/moduleinfo.json");
+        info.getParentDirectory().createDirectory();
+        info.replaceWithText ("{\n  \"Name\": \"Quillon\",\n  \"Version\": \"" + version
+                              + "\",\n  \"Classes\": [ { \"Version\": \"9.9.9\", }, ],\n}\n");
+    }
+} // namespace
+
+TEST_F (MainScreen, ConstructsAt600WithUnit6AndTheInstallersVersion)
+{
+    MainComponent main;
+
+    EXPECT_EQ (main.getWidth(), 600);
+    EXPECT_EQ (main.getHeight(), 600);
+    EXPECT_FLOAT_EQ (main.layoutUnit, 6.0f);
+    EXPECT_EQ (main.helpLabel->getText(), "1.3.0");
+    EXPECT_EQ (main.productName, "Quillon");
+    EXPECT_EQ (main.productVersion, "2.3.0");
+    EXPECT_EQ (main.platformSuffix, " for Linux");
+    EXPECT_FALSE (main.uninstallMode);
+    EXPECT_FALSE (main.installFinished);
+    EXPECT_EQ (main.settingsFolder, home.getChildFile ("Music/Veltrona"));
+    EXPECT_EQ (main.installFolders[VST3], home.getChildFile (".vst3"));
+    EXPECT_EQ (main.installFolders[CLAP], home.getChildFile (".clap"));
+    EXPECT_EQ (main.installFolders[LV2], home.getChildFile (".lv2"));
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &main.lookAndFeel);
+
+    juce::StringArray order;
+    for (auto* child : main.getChildren())
+        order.add (child->getName());
+
+    EXPECT_EQ (order.joinIntoString (","), "EULA,MANUAL,WEBSITE,SUPPORT,SETTINGS,CHANGES,VST3,CLAP,LV2,INSTALL,SELECT_ALL,");
+
+    for (auto* child : main.getChildren())
+    {
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+        {
+            EXPECT_EQ (child->getAlpha(), 0.0f) << child->getName();
+        }
+    }
+
+    for (auto* icon : { main.formatIcons[0].get(), main.formatIcons[1].get(), main.formatIcons[2].get(),
+                        main.installIcon.get(), main.logo.get() })
+        EXPECT_NE (icon, nullptr);
+}
+
+TEST_F (MainScreen, PresetsTheSelectionFromBundlesPresent)
+{
+    {
+        MainComponent main;
+        EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { false, false, false }));
+    }
+
+    writeFile (".clap/Quillon.clap", "clap");
+    {
+        MainComponent main;
+        EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { false, true, false }));
+    }
+
+    home.getChildFile (".vst3/Quillon.vst3").createDirectory();
+    home.getChildFile (".lv2/Quillon.lv2").createDirectory();
+    {
+        MainComponent main;
+        EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { true, true, true }));
+    }
+}
+
+TEST (MainScreenNames, OnlyTheFirstSpaceOfAProductNameBecomesAnUnderscore)
+{
+    EXPECT_EQ (MainComponent::productNameForBundles ("Quillon"), "Quillon");
+    EXPECT_EQ (MainComponent::productNameForBundles ("Big Room Verb"), "Big_Room Verb");
+    EXPECT_EQ (MainComponent::productNameForBundles (" Lead"), "_Lead");
+}
+
+TEST_F (MainScreen, LaysOutEveryChildAt600And900)
+{
+    MainComponent main;
+
+    const std::vector<std::pair<const char*, juce::Rectangle<int>>> at600 {
+        { "EULA", { 24, 444, 96, 24 } },        { "MANUAL", { 24, 474, 96, 24 } },
+        { "WEBSITE", { 126, 444, 96, 24 } },    { "SUPPORT", { 126, 474, 96, 24 } },
+        { "SETTINGS", { 228, 444, 96, 24 } },   { "CHANGES", { 228, 474, 96, 24 } },
+        { "INSTALL", { 516, 441, 60, 60 } },    { "SELECT_ALL", { 462, 132, 114, 30 } },
+        { "VST3", { 24, 180, 270, 60 } },       { "CLAP", { 306, 180, 270, 60 } },
+        { "LV2", { 24, 252, 270, 60 } },
+    };
+
+    for (const auto& [name, bounds] : at600)
+        EXPECT_EQ (childNamed (main, name)->getBounds(), bounds) << name;
+
+    EXPECT_EQ (main.helpLabel->getBounds(), juce::Rectangle<int> (24, 540, 552, 18));
+    EXPECT_FLOAT_EQ (main.helpLabel->getFont().getHeight(), 18.0f);
+
+    main.setSize (900, 900);
+    EXPECT_FLOAT_EQ (main.layoutUnit, 9.0f);
+
+    for (const auto& [name, bounds] : at600)
+        EXPECT_EQ (childNamed (main, name)->getBounds(),
+                   toWholePixels (bounds.toFloat() * 1.5f)) << name;
+
+    EXPECT_EQ (main.helpLabel->getBounds(), juce::Rectangle<int> (36, 810, 828, 27));
+
+    // 73.5u at u = 7 is 514.5, which rounds to the even 514.
+    main.setSize (700, 700);
+    EXPECT_EQ (childNamed (main, "INSTALL")->getY(), 514);
+}
+
+TEST_F (MainScreen, DispatchesCommandsByButtonName)
+{
+    MainComponent main;
+
+    main.buttonClicked (main.formatButtons[CLAP].get());
+    EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { false, true, false }));
+    main.buttonClicked (main.formatButtons[CLAP].get());
+    EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { false, false, false }));
+
+    main.buttonClicked (main.formatButtons[LV2].get());
+    main.buttonClicked (main.selectAllButton.get());
+    main.buttonClicked (main.selectAllButton.get());
+    EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { true, true, true }));
+
+    // Names outside the table, including near misses, do nothing.
+    for (const auto* name : { "vst3", "INSTALL ", "AAX", "", "X" })
+    {
+        juce::TextButton stranger;
+        stranger.setName (name);
+        main.buttonClicked (&stranger);
+    }
+
+    EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { true, true, true }));
+    EXPECT_FALSE (main.installFinished);
+    EXPECT_EQ (main.eulaPanel, nullptr);
+    EXPECT_EQ (main.getNumChildComponents(), 12);
+}
+
+TEST_F (MainScreen, InstallWithNothingSelectedStillFinishesTheRun)
+{
+    MainComponent main;
+    main.buttonClicked (main.installButton.get());
+
+    EXPECT_TRUE (main.installFinished);
+    EXPECT_TRUE (main.runSucceeded());
+    EXPECT_FALSE (main.installButton->isVisible());
+    EXPECT_FALSE (main.selectAllButton->isVisible());
+    for (auto& button : main.formatButtons)
+        EXPECT_FALSE (button->isVisible());
+
+    for (auto& button : main.extraButtons)
+        EXPECT_TRUE (button->isVisible());
+
+    EXPECT_FALSE (home.getChildFile (".vst3/Quillon.vst3").exists());
+}
+
+TEST_F (MainScreen, HostsPanelsFreshOverTheWholeScreenAndFollowsResizes)
+{
+    MainComponent main;
+
+    main.buttonClicked (main.extraButtons[0].get()); // EULA
+    ASSERT_NE (main.eulaPanel, nullptr);
+    juce::Component::SafePointer<juce::Component> first (main.eulaPanel.get());
+
+    EXPECT_EQ (main.eulaPanel->getParentComponent(), &main);
+    EXPECT_EQ (main.eulaPanel->getBounds(), main.getLocalBounds());
+    EXPECT_FLOAT_EQ (main.eulaPanel->layoutUnit, 6.0f);
+    EXPECT_TRUE (main.eulaPanel->isAlwaysOnTop());
+    EXPECT_EQ (main.getChildren().getLast(), main.eulaPanel.get());
+
+    // Closed (removed from the screen) but still held: resizes reach it all the same.
+    main.removeChildComponent (main.eulaPanel.get());
+    main.setSize (900, 900);
+    EXPECT_FLOAT_EQ (main.eulaPanel->layoutUnit, 9.0f);
+    EXPECT_EQ (main.eulaPanel->getBounds(), juce::Rectangle<int> (0, 0, 900, 900));
+
+    main.buttonClicked (main.extraButtons[0].get());
+    EXPECT_EQ (first.getComponent(), nullptr) << "the earlier licence panel must be destroyed";
+    EXPECT_FLOAT_EQ (main.eulaPanel->layoutUnit, 9.0f);
+    EXPECT_EQ (main.eulaPanel->getBounds(), juce::Rectangle<int> (0, 0, 900, 900));
+
+    main.buttonClicked (main.extraButtons[3].get()); // SUPPORT
+    ASSERT_NE (main.supportPanel, nullptr);
+    EXPECT_EQ (main.supportPanel->productName, "Quillon");
+    EXPECT_EQ (main.supportPanel->productVersion, "2.3.0");
+    EXPECT_EQ (main.getChildren().getLast(), main.supportPanel.get());
+
+    main.buttonClicked (main.extraButtons[4].get()); // SETTINGS
+    main.buttonClicked (main.extraButtons[5].get()); // CHANGES
+    EXPECT_NE (main.settingsPanel, nullptr);
+    EXPECT_NE (main.changelogPanel, nullptr);
+}
+
+TEST_F (MainScreen, SettingsCallbackMovesTheInstallFolderOnly)
+{
+    MainComponent main;
+    const auto elsewhere = home.getChildFile ("plugins/lv2");
+
+    main.settingsCallback ("LV2_Path", elsewhere.getFullPathName());
+    EXPECT_EQ (main.installFolders[LV2], elsewhere);
+    EXPECT_FALSE (elsewhere.exists()) << "the callback does not create the folder";
+    EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { false, false, false }));
+
+    main.settingsCallback ("AAX_Path", "/tmp");
+    main.settingsCallback ("lv2_path", "/tmp");
+    EXPECT_EQ (main.installFolders[LV2], elsewhere);
+    EXPECT_EQ (main.installFolders[VST3], home.getChildFile (".vst3"));
+}
+
+TEST_F (MainScreen, ShiftAloneSwitchesUninstallMode)
+{
+    MainComponent main;
+    using MK = juce::ModifierKeys;
+
+    struct Step
+    {
+        int flags;
+        bool uninstall;
+        unsigned long bits;
+    };
+
+    const Step steps[] = {
+        { MK::shiftModifier, true, 0b0001 },
+        { MK::shiftModifier | MK::ctrlModifier, true, 0b0011 }, // Ctrl changes while Shift stays down
+        { MK::ctrlModifier, false, 0b0010 },
+        { MK::ctrlModifier | MK::leftButtonModifier, false, 0b0010 }, // mouse buttons are not keys
+        { MK::altModifier, false, 0b0100 },
+        { 0, false, 0b0000 },
+    };
+
+    for (const auto& step : steps)
+    {
+        main.modifierKeysChanged (MK (step.flags));
+        EXPECT_EQ (main.uninstallMode, step.uninstall) << step.flags;
+        EXPECT_EQ (main.modifierBits.to_ulong(), step.bits) << step.flags;
+    }
+
+    main.modifierChanged (1, true);
+    EXPECT_FALSE (main.uninstallMode);
+    main.modifierChanged (0, true);
+    EXPECT_TRUE (main.uninstallMode);
+}
+
+TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
+{
+    MainComponent main;
+    writeFile (".clap/Quillon.clap", "clap");
+
+    const std::vector<std::pair<juce::Button*, juce::String>> cases {
+        { main.extraButtons[0].get(), "Click to read End-User License Agreement" },
+        { main.extraButtons[1].get(), "Click to open product manual in your web browser" },
+        { main.extraButtons[2].get(), "Click to open product page on the Veltrona website" },
+        { main.extraButtons[3].get(), "Email and Discord support" },
+        { main.extraButtons[4].get(), "Click to set the install folder for each format" },
+        { main.extraButtons[5].get(), "Click to view release notes" },
+        { main.formatButtons[VST3].get(), "Select to install VST3" },
+        { main.formatButtons[CLAP].get(), "Select to update CLAP to 2.3.0" },
+        { main.formatButtons[LV2].get(), "Select to install LV2" },
+        { main.installButton.get(), "Click to install selected. Shift-click to uninstall selected" },
+    };
+
+    for (const auto& [button, text] : cases)
+    {
+        button->setState (juce::Button::buttonOver);
+        EXPECT_EQ (main.helpLabel->getText(), text) << button->getName();
+        button->setState (juce::Button::buttonDown);
+        EXPECT_EQ (main.helpLabel->getText(), text) << button->getName();
+        button->setState (juce::Button::buttonNormal);
+        EXPECT_EQ (main.helpLabel->getText(), "") << button->getName();
+    }
+
+    // SELECT ALL has no help of its own and leaves the line as it was.
+    main.extraButtons[3]->setState (juce::Button::buttonOver);
+    main.selectAllButton->setState (juce::Button::buttonOver);
+    EXPECT_EQ (main.helpLabel->getText(), "Email and Discord support");
+
+    // Shift does not change the install help.
+    main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    main.installButton->setState (juce::Button::buttonOver);
+    EXPECT_EQ (main.helpLabel->getText(), "Click to install selected. Shift-click to uninstall selected");
+}
+
+TEST_F (MainScreen, PaintsTheNormalState)
+{
+    writeModuleInfo (home.getChildFile (".vst3/Quillon.vst3"), "2.2.9");
+    MainComponent main;
+    main.formatSelected = { true, false, true };
+
+    const auto image = render (main);
+
+    EXPECT_TRUE (colourNear (image.getPixelAt (300, 2), colorHighlight2)) << "top bar";
+    EXPECT_TRUE (colourNear (image.getPixelAt (300, 8), colorDark1)) << "below the top bar";
+
+    // A point inside each row, clear of its text and icon: near the right end.
+    const auto grey = over (colorDark1, colorLight2.withAlpha (0.35f));
+    EXPECT_TRUE (colourNear (image.getPixelAt (285, 300), grey)) << "LV2: not installed";
+    EXPECT_TRUE (colourNear (image.getPixelAt (567, 228), grey)) << "CLAP: not installed";
+    EXPECT_TRUE (colourNear (image.getPixelAt (285, 228), over (colorDark1, colorHighlight4.withAlpha (0.9f))))
+        << "VST3: needs update";
+
+    // Selected rows carry a yellow outline on their edge; the CLAP row does not.
+    EXPECT_TRUE (colourNear (image.getPixelAt (150, 252), colorHighlight3, 20)) << "LV2 outline";
+    EXPECT_TRUE (colourNear (image.getPixelAt (150, 180), colorHighlight3, 20)) << "VST3 outline";
+    EXPECT_FALSE (areaContains (image, { 320, 178, 240, 4 }, colorHighlight3)) << "CLAP outline";
+
+    // Extras pills are idle grey; the install caption is drawn below the pill.
+    EXPECT_TRUE (colourNear (image.getPixelAt (30, 456), over (colorDark1, colorLight2.withAlpha (0.5f))));
+    EXPECT_TRUE (areaContains (image, { 516, 503, 60, 18 }, colorLight2, 40)) << "install caption";
+}
+
+TEST_F (MainScreen, PaintsInstalledRowsInBlue)
+{
+    writeModuleInfo (home.getChildFile (".vst3/Quillon.vst3"), "2.3.0");
+    writeFile (".clap/Quillon.clap", "any age");
+    MainComponent main;
+
+    const auto image = render (main);
+    const auto blue = over (colorDark1, colorHighlight2.withAlpha (0.9f));
+    EXPECT_TRUE (colourNear (image.getPixelAt (285, 228), blue)) << "VST3";
+    EXPECT_TRUE (colourNear (image.getPixelAt (567, 228), blue)) << "CLAP";
+}
+
+TEST_F (MainScreen, ShiftChangesTheInstallCaptionOnly)
+{
+    MainComponent main;
+    const juce::Rectangle<int> caption (500, 503, 92, 20);
+    const juce::Rectangle<int> pill (520, 445, 52, 52);
+
+    const auto installImage = render (main);
+    main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    const auto uninstallImage = render (main);
+
+    auto leftmostInk = [&caption] (const juce::Image& image)
+    {
+        for (int x = caption.getX(); x < caption.getRight(); ++x)
+            for (int y = caption.getY(); y < caption.getBottom(); ++y)
+                if (image.getPixelAt (x, y).getBrightness() > 0.3f)
+                    return x;
+
+        return caption.getRight();
+    };
+
+    EXPECT_LT (leftmostInk (uninstallImage), leftmostInk (installImage)) << "UNINSTALL is the wider word";
+    EXPECT_EQ (installImage.getClippedImage (pill).getPixelAt (2, 30), uninstallImage.getClippedImage (pill).getPixelAt (2, 30));
+}
+
+TEST_F (MainScreen, PaintsSuccessAndFailureResults)
+{
+    MainComponent main;
+    main.buttonClicked (main.installButton.get());
+    const auto success = render (main);
+
+    const juce::Rectangle<int> resultArea (24, 168, 552, 228);
+    EXPECT_TRUE (areaContains (success, resultArea, colorHighlight1)) << "green install icon";
+    EXPECT_TRUE (areaContains (success, resultArea, colorLight1)) << "SUCCESS!";
+    EXPECT_FALSE (areaContains (success, resultArea, colorHighlight4));
+    EXPECT_TRUE (colourNear (success.getPixelAt (285, 300), colorDark1)) << "no format rows";
+    EXPECT_TRUE (colourNear (success.getPixelAt (500, 140), colorDark1)) << "no SELECT ALL";
+
+    main.runResults[CLAP] = { true, false, "folder not writable" };
+    const auto failure = render (main);
+    EXPECT_FALSE (main.runSucceeded());
+    EXPECT_TRUE (areaContains (failure, resultArea, colorHighlight4)) << "failure headline";
+    EXPECT_FALSE (areaContains (failure, resultArea, colorHighlight1)) << "no green icon";
+    EXPECT_TRUE (areaContains (failure, { 24, 252, 552, 40 }, colorLight2)) << "reason line";
+}
