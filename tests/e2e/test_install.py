@@ -1,0 +1,143 @@
+# The settings file, the start-up selection, and installing and uninstalling from clicks.
+import html
+import re
+import unittest
+import zipfile
+
+from harness import (DARK1, FORMATS, INSTALLED_FILL, NOT_INSTALLED_FILL, REPO_ROOT, EndToEndTest, close_to, payload_archive,
+                     row_fill, row_outlined, wait_until)
+
+BUNDLES = {"VST3": (".vst3", "Quillon.vst3"), "CLAP": (".clap", "Quillon.clap"), "LV2": (".lv2", "Quillon.lv2")}
+NOTE = ("These are the paths that all Veltrona installers will use for their respective formats. Edit them to "
+        "personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; "
+        "follow the naming and separator conventions exactly as you see them, or you could end up with unintended "
+        "consequences. If you delete this file, the next time you run the Plugin Manager for any VL product, a new "
+        "one with the default locations will be written.")
+
+
+def settings_attributes(raw):
+    """Attribute names and values of the settings file's root element, in file order."""
+    text = raw.decode("ascii")
+    element = re.search(r"<Plugin_Manager_Settings\b(.*?)/>", text, re.S)
+    assert element, "no Plugin_Manager_Settings element in:\n" + text
+    return [(name, html.unescape(value)) for name, value in re.findall(r'\s([^\s=]+)="([^"]*)"', element.group(1))]
+
+
+def lv2_plugin_uri():
+    manifest = (REPO_ROOT / "payload" / "lv2" / "Quillon.lv2" / "manifest.ttl").read_text()
+    return re.search(r"<([^>]+)>\s+a\s+lv2:Plugin", manifest).group(1)
+
+
+class InstallTest(EndToEndTest):
+    def bundle(self, fmt):
+        folder, name = BUNDLES[fmt]
+        return self.home / folder / name
+
+    def assert_bundle_matches_archive(self, fmt):
+        """The installed bundle holds exactly the entries of the embedded archive, byte for byte."""
+        folder = self.home / BUNDLES[fmt][0]
+        with zipfile.ZipFile(payload_archive(fmt.lower())) as archive:
+            expected = set()
+            for entry in archive.infolist():
+                path = folder / entry.filename.rstrip("/")
+                expected.add(path)
+                if entry.is_dir():
+                    self.assertTrue(path.is_dir(), path)
+                else:
+                    self.assertTrue(path.is_file(), path)
+                    self.assertEqual(path.read_bytes(), archive.read(entry), path)
+        bundle = self.bundle(fmt)
+        present = {bundle} | set(bundle.rglob("*")) if bundle.is_dir() else {bundle}
+        self.assertEqual(present, expected, "files besides the archive's in " + str(bundle))
+
+    def lv2ls(self):
+        return self.desktop.run(["lv2ls"], env={"LV2_PATH": str(self.home / ".lv2")}).split()
+
+    def test_first_start_writes_the_default_settings_file(self):
+        settings_folder = self.home / "Music" / "Veltrona"
+        settings_folder.mkdir(parents=True)
+        settings = settings_folder / "PluginManagerSettings.txt"
+
+        app = self.desktop.start_app()
+        raw = wait_until(lambda: settings.exists() and settings.read_bytes(), what="the settings file")
+        app.screenshot("first-start")
+
+        self.assertTrue(raw.startswith(b'<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<Plugin_Manager_Settings '), raw)
+        self.assertEqual(raw.count(b"\n"), raw.count(b"\r\n"), "every line break is CR LF")
+        self.assertTrue(raw.endswith(b"/>\r\n"))
+        self.assertEqual(settings_attributes(raw), [
+            ("Important_Note:", NOTE),
+            ("CLAP_Path", str(self.home / ".clap")),
+            ("VST3_Path", str(self.home / ".vst3")),
+            ("LV2_Path", str(self.home / ".lv2")),
+        ])
+        for fmt in FORMATS:
+            self.assertFalse((self.home / BUNDLES[fmt][0]).exists(), "the first start creates no install folder")
+
+        # The next start reads the file and creates the folders named in it, leaving the file as it is.
+        app.close_via_window_manager()
+        self.assertEqual(app.wait_exit(), 0)
+        self.desktop.start_app()
+        for fmt in FORMATS:
+            wait_until(lambda: (self.home / BUNDLES[fmt][0]).is_dir(), what="the %s install folder" % fmt)
+        self.assertEqual(settings.read_bytes(), raw)
+
+    def test_start_without_settings_folder_writes_nothing(self):
+        app = self.desktop.start_app()
+        app.screenshot("started")
+        self.assertFalse((self.home / "Music").exists(), "the settings folder is never created by the program")
+        for fmt in FORMATS:
+            self.assertFalse((self.home / BUNDLES[fmt][0]).exists(), "without a settings file no folder is created")
+
+    def test_selection_at_start_follows_bundles_already_present(self):
+        (self.home / ".clap").mkdir()
+        self.bundle("CLAP").write_bytes(b"an older CLAP build")
+
+        app = self.desktop.start_app()
+        image = app.wait_selection({"CLAP"}, name="clap-preselected")
+        u = app.unit()
+        self.assertTrue(close_to(row_fill(image, "CLAP", u), INSTALLED_FILL, 6), row_fill(image, "CLAP", u))
+        for fmt in ("VST3", "LV2"):
+            self.assertTrue(close_to(row_fill(image, fmt, u), NOT_INSTALLED_FILL, 6), (fmt, row_fill(image, fmt, u)))
+
+    def test_install_from_clicks_then_shift_click_uninstalls_the_selection(self):
+        (self.home / "Music" / "Veltrona").mkdir(parents=True)
+        app = self.desktop.start_app()
+        app.wait_selection(set(), name="nothing-selected")
+
+        for fmt in FORMATS:
+            app.click_on(fmt)
+        app.wait_selection(set(FORMATS), name="all-selected")
+        app.click_on("INSTALL")
+        for fmt in FORMATS:
+            wait_until(lambda: self.bundle(fmt).exists(), timeout=30, what="the %s bundle" % fmt)
+        # The run is synchronous: once the screen has left its normal state, every bundle is complete.
+        app.park_pointer()
+        app.wait_screen(lambda image: not any(row_outlined(image, f, app.unit()) for f in FORMATS) and
+                        close_to(row_fill(image, "CLAP", app.unit()), DARK1, 6),
+                        timeout=30, what="the screen after the run", name="installed")
+        for fmt in FORMATS:
+            self.assert_bundle_matches_archive(fmt)
+        self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
+
+        app.close_via_window_manager()
+        self.assertEqual(app.wait_exit(), 0)
+
+        # A new start selects the three installed formats; deselect LV2 and uninstall the other two.
+        app = self.desktop.start_app()
+        app.wait_selection(set(FORMATS), name="all-preselected")
+        app.click_on("LV2")
+        app.wait_selection({"VST3", "CLAP"}, name="lv2-deselected")
+        app.shift_click_on("INSTALL")
+        for fmt in ("VST3", "CLAP"):
+            wait_until(lambda: not self.bundle(fmt).exists() and not self.bundle(fmt).is_symlink(), timeout=30,
+                       what="the %s bundle to be removed" % fmt)
+        app.screenshot("uninstalled")
+        for fmt in FORMATS:
+            self.assertTrue((self.home / BUNDLES[fmt][0]).is_dir(), "uninstall keeps the install folder")
+        self.assert_bundle_matches_archive("LV2")
+        self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
+
+
+if __name__ == "__main__":
+    unittest.main()
