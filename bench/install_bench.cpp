@@ -1,0 +1,374 @@
+// Benchmark: installing the three formats from real-size archives through the install engine, against
+// `unzip -q` and `bsdtar -xf` unpacking the same archives, alternately, in one process run.
+//
+//     vl_install_bench [rounds]
+//
+// The archives (about 40 MB unpacked, 14 MB compressed each) are made at start from the machine code of the
+// compiler's own executables, in the three bundle layouts, by the script that packs the real payload.
+#include "InstallEngine.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+constexpr int64_t megabyte = 1 << 20;
+
+//==============================================================================
+// Machine code to fill the payload with: the compiler's executables, else large shared libraries.
+juce::MemoryBlock collectMachineCode (int64_t wanted)
+{
+    juce::Array<juce::File> candidates;
+
+    for (auto& gcc : juce::File ("/usr/lib/gcc/x86_64-linux-gnu").findChildFiles (juce::File::findDirectories, false))
+        for (auto* name : { "cc1plus", "cc1", "lto1" })
+            if (gcc.getChildFile (name).existsAsFile())
+                candidates.add (gcc.getChildFile (name));
+
+    for (auto& library :
+         juce::File ("/usr/lib/x86_64-linux-gnu").findChildFiles (juce::File::findFiles, false, "libLLVM*.so*"))
+        candidates.add (library);
+
+    candidates.add (juce::File ("/usr/lib/x86_64-linux-gnu/libstdc++.so.6"));
+
+    juce::MemoryBlock code;
+
+    for (auto& file : candidates)
+    {
+        if (code.getSize() >= (size_t) wanted)
+            break;
+
+        juce::MemoryBlock data;
+
+        if (! file.isSymbolicLink() && file.loadFileAsData (data) && data.getSize() > 4
+            && std::memcmp (data.getData(),
+                            "\x7f"
+                            "ELF",
+                            4)
+                   == 0)
+        {
+            std::printf ("  machine code from %s (%.1f MB)\n",
+                         file.getFullPathName().toRawUTF8(),
+                         (double) data.getSize() / megabyte);
+            code.append (data.getData(), data.getSize());
+        }
+    }
+
+    return code;
+}
+
+// A slice of the machine code, wrapping around when there is not enough of it.
+void writeSlice (const juce::MemoryBlock& code, size_t offset, int64_t size, const juce::File& target)
+{
+    target.getParentDirectory().createDirectory();
+    juce::FileOutputStream out (target);
+    out.truncate();
+
+    for (int64_t written = 0; written < size;)
+    {
+        const auto start = (offset + (size_t) written) % code.getSize();
+        const auto chunk = (size_t) std::min<int64_t> (size - written, (int64_t) (code.getSize() - start));
+        out.write ((const char*) code.getData() + start, chunk);
+        written += (int64_t) chunk;
+    }
+}
+
+int runProcess (const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+
+    for (auto& a : arguments)
+        argv.push_back (const_cast<char*> (a.c_str()));
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+
+    pid_t pid = 0;
+    const auto spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (spawned != 0)
+        return -1;
+
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+bool toolExists (const char* name) { return runProcess ({ "sh", "-c", std::string ("command -v ") + name }) == 0; }
+
+//==============================================================================
+// Peak resident memory of this process, in bytes; the peak can be reset to the current size.
+int64_t statusField (const char* field)
+{
+    const auto lines = juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString());
+
+    for (auto& line : lines)
+        if (line.startsWith (field))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
+
+    return -1;
+}
+
+// Writing "5" to clear_refs sets the peak (VmHWM) back to the current resident size.
+bool resetPeak()
+{
+    const auto fd = open ("/proc/self/clear_refs", O_WRONLY);
+
+    if (fd < 0)
+        return false;
+
+    const auto ok = write (fd, "5", 1) == 1;
+    close (fd);
+    return ok;
+}
+
+struct Archive
+{
+    juce::String format, bundleName;
+    juce::File file;
+    const void* data = nullptr;
+    size_t size = 0;
+};
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto rounds = argc > 1 ? std::max (1, std::atoi (argv[1])) : 5;
+    const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("vl-install-bench", "", false);
+    work.createDirectory();
+
+    std::printf ("Preparing three archives in %s\n", work.getFullPathName().toRawUTF8());
+
+    // The three bundle layouts, each with about 40 MB of machine code at a different place in the code.
+    const auto payload = work.getChildFile ("payload");
+    const auto script =
+        juce::File (VL_SOURCE_DIR).getChildFile ("scripts/make_payload_archive.py").getFullPathName().toStdString();
+    const auto p = payload.getFullPathName().toStdString();
+
+    {
+        const auto code = collectMachineCode (45 * megabyte);
+
+        if (code.getSize() < 8 * megabyte)
+        {
+            std::printf ("not enough machine code found on this system\n");
+            return 1;
+        }
+
+        writeSlice (code, 0, 42 * megabyte, payload.getChildFile ("vst3/Quillon.so"));
+        writeSlice (code, code.getSize() / 3, 40 * megabyte, payload.getChildFile ("clap/Quillon.clap"));
+        writeSlice (code, 2 * code.getSize() / 3, 40 * megabyte, payload.getChildFile ("lv2/libQuillon.so"));
+    }
+
+    payload.getChildFile ("vst3/moduleinfo.json")
+        .replaceWithText ("{\n  \"Name\": \"Quillon\",\n  \"Version\": \"2.3.0\",\n}\n");
+
+    for (auto* ttl : { "ui.ttl", "manifest.ttl", "dsp.ttl" })
+        payload.getChildFile (juce::String ("lv2/") + ttl)
+            .replaceWithText (juce::String::repeatedString ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n", 40));
+
+    std::vector<Archive> archives{ { "vst3", "Quillon.vst3", work.getChildFile ("vst3.zip") },
+                                   { "clap", "Quillon.clap", work.getChildFile ("clap.zip") },
+                                   { "lv2", "Quillon.lv2", work.getChildFile ("lv2.zip") } };
+
+    const std::vector<std::vector<std::string>> packing{
+        { "python3",
+          script,
+          archives[0].file.getFullPathName().toStdString(),
+          "Quillon.vst3/=",
+          "Quillon.vst3/Contents/=",
+          "Quillon.vst3/Contents/Resources/=",
+          "Quillon.vst3/Contents/Resources/moduleinfo.json=" + p + "/vst3/moduleinfo.json",
+          "Quillon.vst3/Contents/x86_64-linux/=",
+          "Quillon.vst3/Contents/x86_64-linux/Quillon.so=" + p + "/vst3/Quillon.so" },
+        { "python3",
+          script,
+          archives[1].file.getFullPathName().toStdString(),
+          "Quillon.clap=" + p + "/clap/Quillon.clap" },
+        { "python3",
+          script,
+          archives[2].file.getFullPathName().toStdString(),
+          "Quillon.lv2/=",
+          "Quillon.lv2/ui.ttl=" + p + "/lv2/ui.ttl",
+          "Quillon.lv2/manifest.ttl=" + p + "/lv2/manifest.ttl",
+          "Quillon.lv2/dsp.ttl=" + p + "/lv2/dsp.ttl",
+          "Quillon.lv2/libQuillon.so=" + p + "/lv2/libQuillon.so" },
+    };
+
+    int64_t unpackedTotal = 0;
+
+    for (auto& file : payload.findChildFiles (juce::File::findFiles, true))
+        unpackedTotal += file.getSize();
+
+    for (size_t i = 0; i < archives.size(); ++i)
+    {
+        if (runProcess (packing[i]) != 0)
+        {
+            std::printf ("packing %s failed\n", archives[i].format.toRawUTF8());
+            return 1;
+        }
+
+        // Mapped like the installer's own embedded bytes, and brought in before any measurement.
+        const auto fd = open (archives[i].file.getFullPathName().toRawUTF8(), O_RDONLY);
+        archives[i].size = (size_t) archives[i].file.getSize();
+        archives[i].data = mmap (nullptr, archives[i].size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        close (fd);
+
+        std::printf ("  %s.zip: %.1f MB\n", archives[i].format.toRawUTF8(), (double) archives[i].size / megabyte);
+    }
+
+    payload.deleteRecursively();
+    std::printf ("  unpacked in total: %.1f MB\n\n", (double) unpackedTotal / megabyte);
+
+    //==============================================================================
+    const auto output = work.getChildFile ("out");
+    std::map<std::string, std::vector<double>> seconds;
+    int64_t ourPeakExtra = 0;
+    bool peakResetWorks = true;
+    bool allOk = true;
+
+    const auto prepareOutput = [&]
+    {
+        output.deleteRecursively();
+
+        for (auto& archive : archives)
+            output.getChildFile (archive.format).createDirectory();
+
+        sync();
+    };
+
+    using Contender = std::pair<std::string, std::function<bool()>>;
+    std::vector<Contender> contenders;
+
+    contenders.emplace_back (
+        "install engine",
+        [&]
+        {
+            std::array<InstallJob, 3> jobs;
+
+            for (size_t i = 0; i < 3; ++i)
+                jobs[i] = { true,
+                            output.getChildFile (archives[i].format),
+                            archives[i].bundleName,
+                            archives[i].data,
+                            archives[i].size };
+
+            peakResetWorks = resetPeak() && peakResetWorks;
+            const auto before = statusField ("VmRSS");
+            const auto results = InstallEngine::run (jobs, false);
+            ourPeakExtra = std::max (ourPeakExtra, statusField ("VmHWM") - before);
+
+            return std::all_of (results.begin(), results.end(), [] (const FormatResult& r) { return r.succeeded; });
+        });
+
+    for (auto* tool : { "unzip", "bsdtar" })
+    {
+        if (! toolExists (tool))
+        {
+            std::printf ("(%s is not installed: not compared)\n", tool);
+            continue;
+        }
+
+        contenders.emplace_back (tool,
+                                 [&, name = std::string (tool)]
+                                 {
+                                     bool ok = true;
+
+                                     for (auto& archive : archives)
+                                     {
+                                         const auto zip = archive.file.getFullPathName().toStdString();
+                                         const auto into =
+                                             output.getChildFile (archive.format).getFullPathName().toStdString();
+                                         const auto arguments =
+                                             name == "unzip"
+                                                 ? std::vector<std::string>{ "unzip", "-q", "-o", zip, "-d", into }
+                                                 : std::vector<std::string>{ "bsdtar", "-xf", zip, "-C", into };
+                                         ok = runProcess (arguments) == 0 && ok;
+                                     }
+
+                                     return ok;
+                                 });
+    }
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        // Each round starts with a different contender, so none always runs right after another.
+        for (size_t k = 0; k < contenders.size(); ++k)
+        {
+            auto& [name, runIt] = contenders[(k + (size_t) round) % contenders.size()];
+            prepareOutput();
+
+            const auto start = std::chrono::steady_clock::now();
+            const auto ok = runIt();
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+            if (! ok || ! output.getChildFile ("vst3/Quillon.vst3/Contents/x86_64-linux/Quillon.so").existsAsFile()
+                || ! output.getChildFile ("clap/Quillon.clap").existsAsFile()
+                || ! output.getChildFile ("lv2/Quillon.lv2/libQuillon.so").existsAsFile())
+            {
+                std::printf ("round %d: %s failed\n", round + 1, name.c_str());
+                allOk = false;
+            }
+
+            seconds[name].push_back (elapsed.count());
+        }
+    }
+
+    output.deleteRecursively();
+
+    for (auto& archive : archives)
+        munmap (const_cast<void*> (archive.data), archive.size);
+
+    work.deleteRecursively();
+
+    //==============================================================================
+    std::printf ("Three formats, %d rounds, median (min) wall time:\n", rounds);
+
+    for (auto& [name, times] : contenders)
+    {
+        const auto& t = seconds[name];
+        std::printf ("  %-15s %.3f s (%.3f s)\n", name.c_str(), median (t), *std::min_element (t.begin(), t.end()));
+    }
+
+    const auto ours = median (seconds["install engine"]);
+
+    for (auto* tool : { "unzip", "bsdtar" })
+        if (seconds.count (tool) != 0)
+            std::printf ("  ratio install engine / %-7s %.2f (target below 1.0)\n",
+                         tool,
+                         ours / median (seconds[tool]));
+
+    std::printf ("Peak extra memory of the install engine: %.1f MB (target at most 20 MB)\n",
+                 (double) ourPeakExtra / megabyte);
+    std::printf (
+        "  measured as VmHWM after a run minus VmRSS before it, the peak reset through /proc/self/clear_refs%s;\n"
+        "  the archive bytes are mapped and resident before the run, as the installer's embedded ones are part of its image\n",
+        peakResetWorks ? "" : " (reset FAILED: the figure may include earlier peaks)");
+
+    return allOk ? 0 : 1;
+}

@@ -1,0 +1,574 @@
+// The install engine: staged installs, updates, uninstalls, and failures that must leave the old bundle as it was.
+#include "InstallEngine.h"
+#include "FormatStatus.h"
+#include "TestHome.h"
+#include "ZipTestArchive.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+
+#if __has_include(<BinaryData.h>)
+#include <BinaryData.h>
+#define VL_HAVE_BINARY_DATA 1
+#endif
+
+using ZipTestArchive::file;
+using ZipTestArchive::folder;
+using Items = std::vector<ZipTestArchive::Item>;
+
+namespace
+{
+// Everything below a folder, links not followed: relative path -> kind, content, and a file's time.
+using Tree = std::map<std::string, std::string>;
+
+void scan (const std::string& root, const std::string& relative, Tree& tree)
+{
+    auto* dir = opendir ((root + relative).c_str());
+
+    if (dir == nullptr)
+        return;
+
+    while (auto* item = readdir (dir))
+    {
+        const std::string name (item->d_name);
+
+        if (name == "." || name == "..")
+            continue;
+
+        const auto rel = relative + "/" + name;
+        const auto path = root + rel;
+        struct stat info;
+        lstat (path.c_str(), &info);
+
+        if (S_ISLNK (info.st_mode))
+        {
+            char target[4096] = {};
+            readlink (path.c_str(), target, sizeof (target) - 1);
+            tree[rel] = std::string ("link -> ") + target;
+        }
+        else if (S_ISDIR (info.st_mode))
+        {
+            tree[rel] = "folder";
+            scan (root, rel, tree);
+        }
+        else
+        {
+            tree[rel] = "file " + std::to_string ((long long) info.st_mtime) + " "
+                        + juce::File (path).loadFileAsString().toStdString();
+        }
+    }
+
+    closedir (dir);
+}
+
+Tree treeOf (const juce::File& folder)
+{
+    Tree tree;
+    scan (folder.getFullPathName().toStdString(), {}, tree);
+    return tree;
+}
+
+std::vector<std::string> namesIn (const Tree& tree)
+{
+    std::vector<std::string> names;
+
+    for (auto& [name, description] : tree)
+        names.push_back (name);
+
+    return names;
+}
+
+FormatResult install (const juce::File& installFolder, const juce::String& bundle, const juce::MemoryBlock& zip)
+{
+    return InstallEngine::installBundle (installFolder, bundle, zip.getData(), zip.getSize());
+}
+
+const Items vst3Items{ folder ("Quillon.vst3/"),
+                       folder ("Quillon.vst3/Contents/"),
+                       folder ("Quillon.vst3/Contents/Resources/"),
+                       file ("Quillon.vst3/Contents/Resources/moduleinfo.json", R"({ "Version": "2.3.0", })"),
+                       folder ("Quillon.vst3/Contents/x86_64-linux/"),
+                       { "Quillon.vst3/Contents/x86_64-linux/Quillon.so",
+                         std::string (300000, 'q') + "machine code",
+                         ZipTestArchive::executableMode },
+                       { "Quillon.vst3/Contents/stored.txt", "kept as is", ZipTestArchive::fileMode, false } };
+} // namespace
+
+class InstallEngineTest : public TemporaryHome
+{
+public:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        plugins = home.getChildFile ("plugins");
+        vst3Folder = plugins.getChildFile ("vst3");
+    }
+
+    // An installed older bundle with a file that the new archive does not have.
+    void putOldBundle()
+    {
+        writeFile ("plugins/vst3/Quillon.vst3/Contents/Resources/moduleinfo.json", R"({ "Version": "2.2.9" })");
+        writeFile ("plugins/vst3/Quillon.vst3/Contents/x86_64-linux/Quillon.so", "old machine code");
+        writeFile ("plugins/vst3/Quillon.vst3/Contents/old-only.txt", "only the old bundle had me");
+        writeFile ("plugins/vst3/Other.vst3/keep.txt", "another product");
+    }
+
+    // Public so that the failure table can prepare the folder.
+    juce::File plugins, vst3Folder;
+};
+
+TEST_F (InstallEngineTest, FreshInstallUnpacksEveryEntryWithArchiveTimesAndDefaultModes)
+{
+    const auto result = install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items));
+
+    EXPECT_TRUE (result.attempted);
+    EXPECT_TRUE (result.succeeded) << result.reason;
+    EXPECT_TRUE (result.reason.isEmpty());
+
+    const auto tree = treeOf (vst3Folder);
+    const std::vector<std::string> expected{ "/Quillon.vst3",
+                                             "/Quillon.vst3/Contents",
+                                             "/Quillon.vst3/Contents/Resources",
+                                             "/Quillon.vst3/Contents/Resources/moduleinfo.json",
+                                             "/Quillon.vst3/Contents/stored.txt",
+                                             "/Quillon.vst3/Contents/x86_64-linux",
+                                             "/Quillon.vst3/Contents/x86_64-linux/Quillon.so" };
+    EXPECT_EQ (namesIn (tree), expected);
+
+    const auto bundle = vst3Folder.getChildFile ("Quillon.vst3");
+    const auto library = bundle.getChildFile ("Contents/x86_64-linux/Quillon.so");
+    EXPECT_EQ (library.loadFileAsString().toStdString(), std::string (300000, 'q') + "machine code");
+    EXPECT_EQ (bundle.getChildFile ("Contents/stored.txt").loadFileAsString(), "kept as is");
+
+    // Time stamps come from the archive, for files and folders alike.
+    EXPECT_EQ (library.getLastModificationTime(), ZipTestArchive::storedTime());
+    EXPECT_EQ (bundle.getLastModificationTime(), ZipTestArchive::storedTime());
+    EXPECT_EQ (bundle.getChildFile ("Contents").getLastModificationTime(), ZipTestArchive::storedTime());
+
+    // The archive's 0755 is not applied: the file gets the mode of any new file.
+    const auto mask = umask (022);
+    umask (mask);
+    struct stat info;
+    ASSERT_EQ (stat (library.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0666u & ~mask);
+
+    // Nothing else appeared beside the install folder: the staging folder is gone.
+    EXPECT_EQ (namesIn (treeOf (plugins)).size(), expected.size() + 1);
+}
+
+TEST_F (InstallEngineTest, UpdateReplacesTheWholeOldBundle)
+{
+    putOldBundle();
+
+    const auto result = install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items));
+    ASSERT_TRUE (result.succeeded) << result.reason;
+
+    const auto bundle = vst3Folder.getChildFile ("Quillon.vst3");
+    EXPECT_FALSE (bundle.getChildFile ("Contents/old-only.txt").exists());
+    EXPECT_EQ (bundle.getChildFile ("Contents/Resources/moduleinfo.json").loadFileAsString(),
+               R"({ "Version": "2.3.0", })");
+    EXPECT_EQ (vst3Folder.getChildFile ("Other.vst3/keep.txt").loadFileAsString(), "another product");
+
+    // Only the two bundles are left, no backup or staging folder anywhere near.
+    std::vector<std::string> topLevel;
+
+    for (auto& name : namesIn (treeOf (plugins)))
+        if (std::count (name.begin(), name.end(), '/') <= 2)
+            topLevel.push_back (name);
+
+    EXPECT_EQ (topLevel, (std::vector<std::string>{ "/vst3", "/vst3/Other.vst3", "/vst3/Quillon.vst3" }));
+}
+
+TEST_F (InstallEngineTest, InstallCreatesAMissingFolderWithItsParents)
+{
+    const auto deep = home.getChildFile ("a/b/c/.vst3");
+
+    ASSERT_TRUE (install (deep, "Quillon.vst3", ZipTestArchive::build (vst3Items)).succeeded);
+    EXPECT_TRUE (deep.getChildFile ("Quillon.vst3/Contents/x86_64-linux/Quillon.so").existsAsFile());
+    EXPECT_EQ (namesIn (treeOf (home.getChildFile ("a/b/c"))).front(), "/.vst3");
+    EXPECT_EQ (treeOf (home.getChildFile ("a/b")).size(), treeOf (home.getChildFile ("a/b/c")).size() + 1);
+}
+
+TEST_F (InstallEngineTest, ClapBundleIsASingleFile)
+{
+    const auto clapFolder = plugins.getChildFile ("clap");
+    const auto bundle = clapFolder.getChildFile ("Quillon.clap");
+    writeFile ("plugins/clap/Quillon.clap", "old plug-in");
+
+    ASSERT_TRUE (install (clapFolder, "Quillon.clap", ZipTestArchive::build ({ file ("Quillon.clap", "new plug-in") }))
+                     .succeeded);
+    EXPECT_TRUE (bundle.existsAsFile());
+    EXPECT_EQ (bundle.loadFileAsString(), "new plug-in");
+    EXPECT_EQ (treeOf (clapFolder).size(), 1u);
+
+    const auto removed = InstallEngine::uninstallBundle (clapFolder, "Quillon.clap");
+    EXPECT_TRUE (removed.succeeded);
+    EXPECT_FALSE (bundle.exists());
+    EXPECT_TRUE (clapFolder.isDirectory());
+}
+
+TEST_F (InstallEngineTest, ADestinationLinkIsReplacedAndItsTargetLeftAlone)
+{
+    const auto target = writeFile ("elsewhere/Quillon.vst3/Contents/mine.txt", "not yours").getParentDirectory();
+    ASSERT_TRUE (vst3Folder.createDirectory());
+    const auto link = vst3Folder.getChildFile ("Quillon.vst3");
+    ASSERT_EQ (symlink (home.getChildFile ("elsewhere/Quillon.vst3").getFullPathName().toRawUTF8(),
+                        link.getFullPathName().toRawUTF8()),
+               0);
+    const auto elsewhere = treeOf (home.getChildFile ("elsewhere"));
+
+    ASSERT_TRUE (install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items)).succeeded);
+    EXPECT_FALSE (link.isSymbolicLink());
+    EXPECT_TRUE (link.getChildFile ("Contents/stored.txt").existsAsFile());
+    EXPECT_EQ (treeOf (home.getChildFile ("elsewhere")), elsewhere);
+
+    // Uninstalling a link removes the link only.
+    ASSERT_TRUE (install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items)).succeeded);
+    link.deleteRecursively();
+    ASSERT_EQ (symlink (home.getChildFile ("elsewhere/Quillon.vst3").getFullPathName().toRawUTF8(),
+                        link.getFullPathName().toRawUTF8()),
+               0);
+    EXPECT_TRUE (InstallEngine::uninstallBundle (vst3Folder, "Quillon.vst3").succeeded);
+    EXPECT_FALSE (link.exists() || link.isSymbolicLink());
+    EXPECT_EQ (treeOf (home.getChildFile ("elsewhere")), elsewhere);
+    EXPECT_TRUE (target.getChildFile ("mine.txt").existsAsFile());
+}
+
+TEST_F (InstallEngineTest, UninstallRemovesOnlyTheBundleAndAcceptsAnAbsentOne)
+{
+    putOldBundle();
+
+    const auto removed = InstallEngine::uninstallBundle (vst3Folder, "Quillon.vst3");
+    EXPECT_TRUE (removed.attempted);
+    EXPECT_TRUE (removed.succeeded);
+    EXPECT_EQ (namesIn (treeOf (vst3Folder)), (std::vector<std::string>{ "/Other.vst3", "/Other.vst3/keep.txt" }));
+
+    const auto before = treeOf (home);
+
+    for (auto& folder : { vst3Folder, home.getChildFile ("missing/folder") })
+    {
+        const auto absent = InstallEngine::uninstallBundle (folder, "Quillon.vst3");
+        EXPECT_TRUE (absent.succeeded) << absent.reason;
+    }
+
+    EXPECT_EQ (treeOf (home), before);
+}
+
+TEST_F (InstallEngineTest, AFormatWithoutFolderIsNeverResolvedAgainstTheWorkingFolder)
+{
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (home.setAsCurrentWorkingDirectory());
+    writeFile ("Quillon.vst3/keep.txt", "in the working folder");
+    const auto before = treeOf (home);
+
+    const auto installed = install (juce::File(), "Quillon.vst3", ZipTestArchive::build (vst3Items));
+    const auto removed = InstallEngine::uninstallBundle (juce::File(), "Quillon.vst3");
+    previous.setAsCurrentWorkingDirectory();
+
+    for (auto& result : { installed, removed })
+    {
+        EXPECT_TRUE (result.attempted);
+        EXPECT_FALSE (result.succeeded);
+        EXPECT_EQ (result.reason, "no install folder set");
+    }
+
+    EXPECT_EQ (treeOf (home), before);
+}
+
+//==============================================================================
+// Every failure leaves the home folder exactly as it was: the old bundle byte for byte, nothing written
+// outside the install folder, no staging or backup folder anywhere.
+struct FailureCase
+{
+    const char* what;
+    Items archive;
+    const char* reason;
+    std::function<void (InstallEngineTest&)> prepare = nullptr;
+};
+
+void PrintTo (const FailureCase& failure, std::ostream* out) { *out << failure.what; }
+
+class InstallFailureTest : public InstallEngineTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P (InstallFailureTest, KeepsTheOldBundleAndRecordsWhy)
+{
+    const auto& failure = GetParam();
+    putOldBundle();
+
+    if (failure.prepare != nullptr)
+        failure.prepare (*this);
+
+    const auto before = treeOf (home);
+    const auto zip = ZipTestArchive::build (failure.archive);
+    const auto result = install (vst3Folder, "Quillon.vst3", zip);
+
+    EXPECT_TRUE (result.attempted);
+    EXPECT_FALSE (result.succeeded);
+    EXPECT_EQ (result.reason, failure.reason);
+    EXPECT_EQ (treeOf (home), before);
+    EXPECT_FALSE (juce::File ("/tmp/vl-escaped.txt").exists());
+}
+
+namespace
+{
+Items withGoodStart (Items tail)
+{
+    Items items{ folder ("Quillon.vst3/"), file ("Quillon.vst3/first.txt", "written before the failure") };
+    items.insert (items.end(), tail.begin(), tail.end());
+    return items;
+}
+
+void replaceFolderWithFile (InstallEngineTest& test)
+{
+    test.vst3Folder.deleteRecursively();
+    test.vst3Folder.replaceWithText ("a file where the folder should be");
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+    Failures,
+    InstallFailureTest,
+    ::testing::Values (
+        FailureCase{ "install folder is a regular file", vst3Items, "install folder is a file", replaceFolderWithFile },
+        FailureCase{ "second file cannot be written: its folder is a file",
+                     withGoodStart ({ file ("Quillon.vst3/B/x", "a file"), file ("Quillon.vst3/B/x/y", "below it") }),
+                     "damaged archive" },
+        FailureCase{
+            "deflate stream broken half-way",
+            withGoodStart ({ { "Quillon.vst3/broken.so", std::string (100000, 'b'), 0100644, true, false, true } }),
+            "damaged archive" },
+        FailureCase{ "checksum mismatch",
+                     withGoodStart ({ { "Quillon.vst3/bad.so", "payload", 0100644, true, true } }),
+                     "damaged archive" },
+        FailureCase{ "parent reference inside the bundle",
+                     withGoodStart ({ file ("Quillon.vst3/../../escaped.txt", "out") }),
+                     "refused archive entry" },
+        FailureCase{ "parent reference at the top", { file ("../escaped.txt", "out") }, "refused archive entry" },
+        FailureCase{ "absolute path",
+                     withGoodStart ({ file ("/tmp/vl-escaped.txt", "out") }),
+                     "refused archive entry" },
+        FailureCase{ "link pointing outside, then a file through it",
+                     withGoodStart ({ { "Quillon.vst3/link", "../../../../elsewhere", ZipTestArchive::linkMode, false },
+                                      file ("Quillon.vst3/link/planted.txt", "through the link") }),
+                     "refused archive entry" },
+        FailureCase{ "entry beside the bundle",
+                     withGoodStart ({ file ("Other.vst3/moduleinfo.json", "not ours") }),
+                     "refused archive entry" },
+        FailureCase{ "empty path element", withGoodStart ({ file ("Quillon.vst3//x", "x") }), "refused archive entry" },
+        FailureCase{ "no entries", {}, "damaged archive" }),
+    [] (const auto& info)
+    {
+        return juce::String (info.param.what)
+            .retainCharacters ("abcdefghijklmnopqrstuvwxyz ")
+            .replace (" ", "_")
+            .toStdString();
+    });
+
+TEST_F (InstallEngineTest, TruncatedOrGarbageArchiveIsRefusedBeforeAnythingIsTouched)
+{
+    putOldBundle();
+    const auto before = treeOf (home);
+    auto zip = ZipTestArchive::build (vst3Items);
+
+    for (auto size : { zip.getSize() - 1, zip.getSize() / 2, (size_t) 10, (size_t) 0 })
+    {
+        const auto result = InstallEngine::installBundle (vst3Folder, "Quillon.vst3", zip.getData(), size);
+        EXPECT_EQ (result.reason, "damaged archive") << size;
+    }
+
+    EXPECT_EQ (install (vst3Folder, "Quillon.vst3", juce::MemoryBlock (4096, true)).reason, "damaged archive");
+    EXPECT_EQ (treeOf (home), before);
+}
+
+TEST_F (InstallEngineTest, AWriteThatFailsHalfWayLeavesNoTrace)
+{
+    // The size limit makes the second, larger file fail after the first was written.
+    putOldBundle();
+    const auto before = treeOf (home);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit previous;
+    getrlimit (RLIMIT_FSIZE, &previous);
+    struct rlimit limit = previous;
+    limit.rlim_cur = 64 * 1024;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limit), 0);
+
+    const auto result =
+        install (vst3Folder,
+                 "Quillon.vst3",
+                 ZipTestArchive::build (withGoodStart ({ file ("Quillon.vst3/big.so", std::string (1 << 20, 'x')) })));
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE (result.succeeded);
+    EXPECT_EQ (result.reason, "file too large");
+    EXPECT_EQ (treeOf (home), before);
+}
+
+TEST_F (InstallEngineTest, AReadOnlyInstallFolderIsReportedAsNotWritable)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+
+    putOldBundle();
+    ASSERT_EQ (chmod (vst3Folder.getFullPathName().toRawUTF8(), 0555), 0);
+    const auto before = treeOf (home);
+
+    const auto result = install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items));
+    const auto removed = InstallEngine::uninstallBundle (vst3Folder, "Quillon.vst3");
+    chmod (vst3Folder.getFullPathName().toRawUTF8(), 0755);
+
+    EXPECT_EQ (result.reason, "folder not writable");
+    EXPECT_EQ (removed.reason, "folder not writable");
+    EXPECT_EQ (treeOf (home), before);
+}
+
+TEST_F (InstallEngineTest, AReadOnlyParentMakesTheInstallStageInsideTheInstallFolder)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+
+    putOldBundle();
+    ASSERT_EQ (chmod (plugins.getFullPathName().toRawUTF8(), 0555), 0);
+
+    const auto result = install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items));
+    chmod (plugins.getFullPathName().toRawUTF8(), 0755);
+
+    EXPECT_TRUE (result.succeeded) << result.reason;
+    EXPECT_FALSE (vst3Folder.getChildFile ("Quillon.vst3/Contents/old-only.txt").exists());
+    EXPECT_EQ (vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2); // the two bundles
+}
+
+TEST_F (InstallEngineTest, AnInstallFolderOnAnotherFileSystemStagesInsideIt)
+{
+    // /dev/shm is a mount point of its own, so its parent cannot hold the staging folder.
+    struct stat shm, dev;
+
+    if (stat ("/dev/shm", &shm) != 0 || stat ("/dev", &dev) != 0 || shm.st_dev == dev.st_dev
+        || access ("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no separate /dev/shm here";
+
+    const juce::File shmFolder ("/dev/shm");
+    const auto bundleName = "Quillon-test-" + juce::String::toHexString (juce::Random().nextInt64()) + ".vst3";
+    Items items;
+
+    for (auto item : vst3Items)
+    {
+        item.name = (bundleName + juce::String (item.name).fromFirstOccurrenceOf (".vst3", false, false)).toStdString();
+        items.push_back (item);
+    }
+
+    const auto before = treeOf (shmFolder);
+    const auto result = install (shmFolder, bundleName, ZipTestArchive::build (items));
+    auto after = treeOf (shmFolder);
+    const auto bundle = shmFolder.getChildFile (bundleName);
+    const auto installed = bundle.getChildFile ("Contents/stored.txt").existsAsFile();
+    InstallEngine::uninstallBundle (shmFolder, bundleName);
+
+    EXPECT_TRUE (result.succeeded) << result.reason;
+    EXPECT_TRUE (installed);
+
+    // Only the bundle came and went; no staging folder stayed behind.
+    for (auto& [name, description] : after)
+    {
+        if (name.find (bundleName.toStdString()) == std::string::npos)
+        {
+            EXPECT_EQ (before.count (name), 1u) << name;
+        }
+    }
+
+    EXPECT_FALSE (bundle.exists());
+}
+
+//==============================================================================
+TEST_F (InstallEngineTest, ARunActsOnTheSelectedFormatsOnlyAndReportsEach)
+{
+    const auto vst3Zip = ZipTestArchive::build (vst3Items);
+    const auto clapZip = ZipTestArchive::build ({ file ("Quillon.clap", "clap") });
+    const auto lv2Zip =
+        ZipTestArchive::build ({ folder ("Quillon.lv2/"), file ("Quillon.lv2/manifest.ttl", "@prefix") });
+
+    std::array<InstallJob, 3> jobs;
+    jobs[0] = { true, plugins.getChildFile ("vst3"), "Quillon.vst3", vst3Zip.getData(), vst3Zip.getSize() };
+    jobs[1] = { false, plugins.getChildFile ("clap"), "Quillon.clap", clapZip.getData(), clapZip.getSize() };
+    jobs[2] = { true, plugins.getChildFile ("lv2"), "Quillon.lv2", lv2Zip.getData(), lv2Zip.getSize() };
+
+    auto results = InstallEngine::run (jobs, false);
+    EXPECT_TRUE (results[0].attempted && results[0].succeeded);
+    EXPECT_FALSE (results[1].attempted || results[1].succeeded);
+    EXPECT_TRUE (results[2].attempted && results[2].succeeded);
+    EXPECT_TRUE (plugins.getChildFile ("vst3/Quillon.vst3/Contents/stored.txt").existsAsFile());
+    EXPECT_FALSE (plugins.getChildFile ("clap").exists());
+    EXPECT_EQ (plugins.getChildFile ("lv2/Quillon.lv2/manifest.ttl").loadFileAsString(), "@prefix");
+
+    // One format without a folder fails alone; uninstall removes the others.
+    jobs[1].selected = true;
+    jobs[1].installFolder = juce::File();
+    results = InstallEngine::run (jobs, true);
+    EXPECT_TRUE (results[0].succeeded);
+    EXPECT_EQ (results[1].reason, "no install folder set");
+    EXPECT_TRUE (results[2].succeeded);
+    EXPECT_EQ (namesIn (treeOf (plugins)), (std::vector<std::string>{ "/lv2", "/vst3" }));
+}
+
+TEST_F (InstallEngineTest, TheEmbeddedArchivesInstallAsTheFrameworkReadsThem)
+{
+#if VL_HAVE_BINARY_DATA
+    const std::array<std::pair<const char*, int>, 3> archives{ { { BinaryData::vst3_zip, BinaryData::vst3_zipSize },
+                                                                 { BinaryData::clap_zip, BinaryData::clap_zipSize },
+                                                                 { BinaryData::lv2_zip, BinaryData::lv2_zipSize } } };
+    const juce::StringArray extensions{ ".vst3", ".clap", ".lv2" };
+    std::array<InstallJob, 3> jobs;
+
+    for (size_t i = 0; i < 3; ++i)
+        jobs[i] = { true,
+                    home.getChildFile (extensions[(int) i]),
+                    "Quillon" + extensions[(int) i],
+                    archives[i].first,
+                    (size_t) archives[i].second };
+
+    const auto results = InstallEngine::run (jobs, false);
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (results[i].succeeded) << results[i].reason;
+
+        // Every entry, read back through JUCE's own zip reader, is on disk with the same bytes.
+        juce::MemoryInputStream stream (archives[i].first, (size_t) archives[i].second, false);
+        juce::ZipFile zip (stream);
+        ASSERT_GT (zip.getNumEntries(), 0);
+
+        for (int e = 0; e < zip.getNumEntries(); ++e)
+        {
+            const auto* entry = zip.getEntry (e);
+            const auto onDisk = jobs[i].installFolder.getChildFile (entry->filename);
+
+            if (entry->filename.endsWithChar ('/'))
+            {
+                EXPECT_TRUE (onDisk.isDirectory()) << entry->filename;
+                continue;
+            }
+
+            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (e));
+            juce::MemoryBlock expected;
+            in->readIntoMemoryBlock (expected);
+            juce::MemoryBlock actual;
+            EXPECT_TRUE (onDisk.loadFileAsData (actual)) << entry->filename;
+            EXPECT_TRUE (actual == expected) << entry->filename;
+        }
+    }
+
+    const auto status = detectFormatStatus (0, jobs[0].installFolder, "Quillon", "2.3.0");
+    EXPECT_EQ (statusText (status), "v2.3.0 INSTALLED");
+#else
+    GTEST_SKIP() << "no embedded archives in this build";
+#endif
+}
