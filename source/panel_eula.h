@@ -1,0 +1,23 @@
+// The licence agreement overlay: the licence text in a scrolling, word-wrapping text box.
+#pragma once
+
+#include <JuceHeader.h>
+
+class panel_eula final : public juce::Component, public juce::Button::Listener
+{
+public:
+    explicit panel_eula (juce::String text);
+    ~panel_eula() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+
+    float layoutUnit = 9.0f;
+
+private:
+    std::unique_ptr<juce::TextEditor> editor;
+    std::unique_ptr<juce::TextButton> closeButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_eula)
+};
