@@ -117,6 +117,16 @@ public:
         writeFile ("plugins/vst3/Quillon.vst3/Contents/x86_64-linux/Quillon.so", "old machine code");
         writeFile ("plugins/vst3/Quillon.vst3/Contents/old-only.txt", "only the old bundle had me");
         writeFile ("plugins/vst3/Other.vst3/keep.txt", "another product");
+
+        // A link inside the old bundle to a folder that is not ours: removing the bundle must not follow it.
+        writeFile ("shared-presets/preset.txt", "the user's own preset");
+        symlink (home.getChildFile ("shared-presets").getFullPathName().toRawUTF8(),
+                 vst3Folder.getChildFile ("Quillon.vst3/Contents/Resources/presets").getFullPathName().toRawUTF8());
+    }
+
+    bool sharedPresetsKept() const
+    {
+        return home.getChildFile ("shared-presets/preset.txt").loadFileAsString() == "the user's own preset";
     }
 
     // Public so that the failure table can prepare the folder.
@@ -174,6 +184,7 @@ TEST_F (InstallEngineTest, UpdateReplacesTheWholeOldBundle)
     EXPECT_EQ (bundle.getChildFile ("Contents/Resources/moduleinfo.json").loadFileAsString(),
                R"({ "Version": "2.3.0", })");
     EXPECT_EQ (vst3Folder.getChildFile ("Other.vst3/keep.txt").loadFileAsString(), "another product");
+    EXPECT_TRUE (sharedPresetsKept());
 
     // Only the two bundles are left, no backup or staging folder anywhere near.
     std::vector<std::string> topLevel;
@@ -248,6 +259,7 @@ TEST_F (InstallEngineTest, UninstallRemovesOnlyTheBundleAndAcceptsAnAbsentOne)
     EXPECT_TRUE (removed.attempted);
     EXPECT_TRUE (removed.succeeded);
     EXPECT_EQ (namesIn (treeOf (vst3Folder)), (std::vector<std::string>{ "/Other.vst3", "/Other.vst3/keep.txt" }));
+    EXPECT_TRUE (sharedPresetsKept());
 
     const auto before = treeOf (home);
 
