@@ -47,6 +47,16 @@ class PanelTest(EndToEndTest):
             with self.subTest(panel=name):
                 first = self.open_panel(app, name, name.lower() + "-open")
                 self.assertGreater(first.count_not(DARK1), 500, "the panel shows its content")
+
+                # The close mark lights up under the pointer and dims again when it leaves.
+                x, y, w, h = app.rect("CLOSE_MARK")
+                app.hover_on("X")
+                lit = app.wait_screen(lambda image: image.crop(x, y, w, h).differing_pixels(first.crop(x, y, w, h)) > 5,
+                                      what="the close mark to light up")
+                self.assertGreater(lit.crop(x, y, w, h).count(LIGHT2, 12), first.crop(x, y, w, h).count(LIGHT2, 12))
+                app.hover_on("CONTENT")
+                app.wait_screen(lambda image: image.crop(x, y, w, h).differing_pixels(first.crop(x, y, w, h)) == 0,
+                                what="the close mark to dim again")
                 self.close_panel(app, name.lower() + "-closed")
                 again = self.open_panel(app, name, name.lower() + "-reopened")
                 self.assertEqual(again.differing_pixels(first), 0, "a reopened panel starts as the first one did")
@@ -97,6 +107,15 @@ class PanelTest(EndToEndTest):
                          % (config["productName"], config["productVersion"], cpuinfo_value("Hardware"),
                             cpuinfo_value("model name")))
         self.assertTrue(panel_covers(app.screenshot("after-links"), app.unit()), "the links leave the panel open")
+
+        # The panel takes every click over the main screen: WEBSITE and INSTALL below it do not answer.
+        app.click_on("WEBSITE")
+        app.click_on("INSTALL")
+        time.sleep(0.5)  # nothing to wait for: a click that got through would have called xdg-open by now
+        self.assertEqual(len(self.desktop.calls("xdg-open")), 2)
+        self.assertTrue(panel_covers(app.screenshot("clicked-below"), app.unit()))
+        self.close_panel(app, "closed")
+        app.wait_selection(set())
 
     def test_browse_changes_the_folder_the_settings_file_and_the_status(self):
         settings = self.home / "Music" / "Veltrona" / "PluginManagerSettings.txt"

@@ -34,6 +34,19 @@ class WindowTest(EndToEndTest):
                          % (width, height))
         self.assertGreater(width, w)
 
+    def test_every_launch_is_an_independent_instance_and_ignores_arguments(self):
+        first = self.desktop.start_app()
+        second = self.desktop.start_app(args=("--select-all", "/nonexistent/path"))
+        self.assertNotEqual(first.window, second.window)
+        self.assertEqual(second.size(), (600, 600))
+        second.screenshot("second-instance")
+
+        first.close_via_window_manager()
+        self.assertEqual(first.wait_exit(timeout=10), 0)
+        self.assertIsNone(second.process.poll(), "closing one instance leaves the other running")
+        second.close_via_window_manager()
+        self.assertEqual(second.wait_exit(timeout=10), 0)
+
     def test_closing_through_the_window_manager_ends_the_process(self):
         app = self.desktop.start_app()
         app.close_via_window_manager()
