@@ -127,7 +127,7 @@ def payload_archive(fmt):
 def product_config():
     """The product's fixed texts (addresses, names) as the build carries them."""
     text = (REPO_ROOT / "source" / "ProductConfig.h").read_text(encoding="utf-8")
-    return dict(re.findall(r'constexpr\s+const\s+char\s*\*\s*(\w+)\s*=\s*"((?:[^"\\]|\\.)*)"', text))
+    return dict(re.findall(r'\b(\w+)\s*=\s*"((?:[^"\\]|\\.)*)"\s*;', text))
 
 
 class Image:
@@ -688,29 +688,30 @@ class App:
             image.save_png(self.desktop.screenshots / ("app%d-%02d-%s.png" % (self.index, self.shots, name)))
         return image
 
-    def wait_screen(self, predicate, timeout=10, what="screen condition", name=None, stable=True):
-        """Polls screenshots until predicate(image) holds (on two identical frames in a row when stable, so
-        that a half-finished repaint does not count); saves the last one seen when named."""
-        seen = [None, None]
+    def wait_screen(self, predicate, timeout=10, what="screen condition", name=None, settle=0.2):
+        """Polls screenshots until predicate(image) holds on a picture that has not changed for settle seconds
+        (so that a half-finished repaint does not count); saves the last one seen when named."""
+        seen = {"image": None, "since": 0.0, "match": None}
 
         def check():
             image = self.screenshot()
-            previous, seen[0] = seen[0], image
-            if not predicate(image):
-                return False
-            if stable and (previous is None or previous.data != image.data):
-                return False
-            seen[1] = image
-            return True
+            now = time.monotonic()
+            if seen["image"] is None or seen["image"].data != image.data:
+                seen["since"] = now
+            seen["image"] = image
+            if predicate(image) and now - seen["since"] >= settle:
+                seen["match"] = image
+                return True
+            return False
 
         try:
-            wait_until(check, timeout=timeout, interval=0.1, what=what)
+            wait_until(check, timeout=timeout, interval=0.05, what=what)
         finally:
-            last = seen[1] or seen[0]
+            last = seen["match"] or seen["image"]
             if name and last is not None:
                 self.shots += 1
                 last.save_png(self.desktop.screenshots / ("app%d-%02d-%s.png" % (self.index, self.shots, name)))
-        return seen[1]
+        return seen["match"]
 
     def wait_painted(self, timeout=20):
         """Waits for the first painted frame: the window holds more than one colour."""

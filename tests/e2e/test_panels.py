@@ -31,10 +31,21 @@ def settings_attributes(path):
 
 
 class PanelTest(EndToEndTest):
-    def open_panel(self, app, name, shot=None):
+    def open_panel(self, app, name, shot=None, like=None, region=None):
+        """Opens a panel; with like, waits until the panel (or the region of it) looks exactly like that picture."""
         u = app.unit()
         app.click_on(name, u)
-        return app.wait_screen(lambda image: panel_covers(image, u), what="the %s panel" % name, name=shot)
+
+        def shown(image):
+            if not panel_covers(image, u):
+                return False
+            if like is None:
+                return True
+            part = image.crop(*region) if region else image
+            return part.differing_pixels(like) == 0
+
+        what = "the %s panel" % name + (" to look as when first opened" if like is not None else "")
+        return app.wait_screen(shown, what=what, name=shot)
 
     def close_panel(self, app, shot=None):
         u = app.unit()
@@ -58,8 +69,8 @@ class PanelTest(EndToEndTest):
                 app.wait_screen(lambda image: image.crop(x, y, w, h).differing_pixels(first.crop(x, y, w, h)) == 0,
                                 what="the close mark to dim again")
                 self.close_panel(app, name.lower() + "-closed")
-                again = self.open_panel(app, name, name.lower() + "-reopened")
-                self.assertEqual(again.differing_pixels(first), 0, "a reopened panel starts as the first one did")
+                # A reopened panel starts as the first one did.
+                self.open_panel(app, name, name.lower() + "-reopened", like=first)
                 self.close_panel(app)
 
     def test_licence_and_changelog_scroll_and_a_new_opening_starts_at_the_top(self):
@@ -76,8 +87,8 @@ class PanelTest(EndToEndTest):
                 self.assertTrue(panel_covers(scrolled, app.unit()))
 
                 self.close_panel(app)
-                again = self.open_panel(app, name, name.lower() + "-reopened")
-                self.assertEqual(again.crop(*content).differing_pixels(top), 0, "a new panel starts at the top")
+                # A new panel starts at the top.
+                self.open_panel(app, name, name.lower() + "-reopened", like=top, region=content)
                 self.close_panel(app)
 
     def test_support_links_reach_the_desktop_with_the_configured_addresses(self):
@@ -168,8 +179,8 @@ class PanelTest(EndToEndTest):
         # Each opening reads the file anew: a change made meanwhile by another installer shows up.
         text = settings.read_text(encoding="ascii")
         settings.write_text(text.replace(str(self.home / ".lv2"), str(self.home / "other-lv2")), encoding="ascii")
-        reopened = self.open_panel(app, "SETTINGS", "settings-reopened")
-        self.assertEqual(reopened.crop(*fields[1]).differing_pixels(updated.crop(*fields[1])), 0)
+        reopened = self.open_panel(app, "SETTINGS", "settings-reopened", like=updated.crop(*fields[1]),
+                                   region=fields[1])
         self.assertEqual(reopened.crop(*fields[0]).differing_pixels(opened.crop(*fields[0])), 0)
         self.assertGreater(reopened.crop(*fields[2]).differing_pixels(opened.crop(*fields[2])), 20)
 
