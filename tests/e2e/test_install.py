@@ -4,8 +4,8 @@ import re
 import unittest
 import zipfile
 
-from harness import (DARK1, FORMATS, INSTALLED_FILL, NOT_INSTALLED_FILL, REPO_ROOT, EndToEndTest, close_to, payload_archive,
-                     row_fill, row_outlined, wait_until)
+from harness import (DARK1, FORMATS, INSTALLED_FILL, NOT_INSTALLED_FILL, REPO_ROOT, EndToEndTest, close_to,
+                     payload_archive, row_fill, row_outlined, wait_until)
 
 BUNDLES = {"VST3": (".vst3", "Quillon.vst3"), "CLAP": (".clap", "Quillon.clap"), "LV2": (".lv2", "Quillon.lv2")}
 NOTE = ("These are the paths that all Veltrona installers will use for their respective formats. Edit them to "

@@ -3,7 +3,7 @@ import unittest
 import zipfile
 
 from harness import (DARK1, FORMATS, GREEN, IDLE_PILL, INSTALLED_FILL, LIGHT1, NOT_INSTALLED_FILL, ORANGE,
-                     EndToEndTest, close_to, payload_archive, product_config, row_fill, top_bar_rows, wait_until)
+                     EndToEndTest, close_to, payload_archive, product_config, row_fill, top_bar_rows)
 
 
 class MainScreenTest(EndToEndTest):
@@ -28,20 +28,20 @@ class MainScreenTest(EndToEndTest):
         left, _, width, _ = website.bbox_not(DARK1)
         self.assertLess(abs(left + width / 2 - w / 2), 12, "the help line is centred")
 
+        app.park_pointer()
+        app.wait_screen(lambda image: label(image).is_uniform(DARK1), what="an empty help line after leaving",
+                        name="left")
+
         app.hover_on("MANUAL")
         manual = label(app.wait_screen(lambda image: label(image).differing_pixels(website) > 50 and
                                        (label(image).bbox_not(DARK1) or (0, 0, 0, 0))[2] > 250,
                                        what="the MANUAL help line", name="manual-hovered"))
         self.assertGreater(manual.differing_pixels(website), 50, "each button has its own help text")
 
-        app.park_pointer()
-        app.wait_screen(lambda image: label(image).is_uniform(DARK1), what="an empty help line after leaving",
-                        name="left")
-
-        # SELECT ALL has no help text of its own: the line stays empty.
+        # Straight from MANUAL onto SELECT ALL, which has no help text: leaving MANUAL empties the line.
         app.hover_on("SELECT_ALL")
-        app.hover_on("SELECT_ALL")
-        self.assertTrue(label(app.screenshot("select-all-hovered")).is_uniform(DARK1))
+        app.wait_screen(lambda image: label(image).is_uniform(DARK1), what="an empty help line over SELECT ALL",
+                        name="select-all-hovered", settle=0.5)
 
     def test_website_and_manual_open_the_configured_addresses(self):
         config = product_config()
@@ -126,7 +126,6 @@ class MainScreenTest(EndToEndTest):
                             % (self.home / ".clap", self.home / ".vst3", blocker / "lv2"))
 
         app = self.desktop.start_app()
-        u = app.unit()
         app.click_on("SELECT_ALL")
         app.wait_selection(set(FORMATS), name="all-selected")
         app.click_on("INSTALL")

@@ -5,7 +5,7 @@ import time
 import unittest
 from urllib.parse import unquote
 
-from harness import (DARK1, FORMATS, INSTALLED_FILL, LIGHT2, NOT_INSTALLED_FILL, EndToEndTest, close_to,
+from harness import (DARK1, INSTALLED_FILL, LIGHT2, NOT_INSTALLED_FILL, EndToEndTest, close_to,
                      panel_covers, product_config, row_fill, row_outlined, top_bar_rows, wait_until)
 
 PANELS = ("EULA", "CHANGES", "SUPPORT", "SETTINGS")
