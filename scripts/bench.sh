@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 
 benchmarks=(
     vl_install_bench
+    vl_paint_bench
+    vl_startup_bench
 )
 
 bash scripts/deps.sh
@@ -12,5 +14,11 @@ bash scripts/build.sh "${benchmarks[@]}"
 
 for benchmark in "${benchmarks[@]}"; do
     echo "== $benchmark"
-    "build/$benchmark" "$@"
+    case "$benchmark" in
+        vl_startup_bench) python3 bench/startup_bench.py --build-dir build "$@" ;;
+        *) "build/$benchmark" "$@" ;;
+    esac
 done
+
+echo "== resource_table_bench"
+bash bench/resource_table_bench.sh

@@ -2,6 +2,7 @@
 #include "MainComponent.h"
 
 #include "BinaryData.h"
+#include "FirstPaintProbe.h"
 #include "Painting.h"
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
@@ -159,6 +160,8 @@ void MainComponent::paint (juce::Graphics& g)
         paintRunResult (g);
     else
         paintFormatRows (g);
+
+    reportFirstPaintIfRequested(); // start-up benchmark hook: no-op unless VL_BENCH_FIRST_PAINT_FILE is set
 }
 
 void MainComponent::paintHeader (juce::Graphics& g)
