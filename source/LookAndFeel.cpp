@@ -3,8 +3,37 @@
 
 #include "BinaryData.h"
 
+#include <cstdlib>
+
+namespace
+{
+    // Every font resolves to the embedded faces, so the framework's one-time scan of all system font files
+    // (about half of start-up on a desktop with many fonts) buys nothing: point it at no folder while the
+    // font list is first built. A path the user has set is left alone, and children never inherit ours.
+    class SystemFontScanSkipper
+    {
+    public:
+        SystemFontScanSkipper() : active (std::getenv ("JUCE_FONT_PATH") == nullptr)
+        {
+            if (active)
+                ::setenv ("JUCE_FONT_PATH", "/nonexistent/vl-installer-fonts", 1);
+        }
+
+        ~SystemFontScanSkipper()
+        {
+            if (active)
+                ::unsetenv ("JUCE_FONT_PATH");
+        }
+
+    private:
+        const bool active;
+    };
+} // namespace
+
 CustomLookAndFeel::CustomLookAndFeel()
 {
+    const SystemFontScanSkipper skipper;
+
     // Each face is made once; everyone else shares these references.
     regularTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::SFProRoundedRegular_otf,
                                                                (size_t) BinaryData::SFProRoundedRegular_otfSize);
