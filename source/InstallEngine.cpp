@@ -587,6 +587,17 @@ FormatResult failed (const juce::String& reason)
     result.reason = reason;
     return result;
 }
+    // What rules out a format before anything is looked at on disk; empty when nothing does.
+    juce::String targetProblem (const std::string& installPath, const std::string& name)
+    {
+        if (installPath.empty())
+            return "no install folder set";
+
+        if (! isPlainName (name))
+            return "invalid bundle name";
+
+        return {};
+    }
 } // namespace
 
 //==============================================================================
@@ -598,11 +609,8 @@ FormatResult InstallEngine::installBundle (const juce::File& installFolder,
     const auto installPath = installFolder.getFullPathName().toStdString();
     const auto name = bundleName.toStdString();
 
-    if (installPath.empty())
-        return failed ("no install folder set");
-
-    if (! isPlainName (name))
-        return failed ("invalid bundle name");
+    if (auto reason = targetProblem (installPath, name); reason.isNotEmpty())
+        return failed (reason);
 
     // The whole archive is checked before anything on disk changes.
     std::vector<Entry> entries;
@@ -668,11 +676,8 @@ FormatResult InstallEngine::uninstallBundle (const juce::File& installFolder, co
     const auto installPath = installFolder.getFullPathName().toStdString();
     const auto name = bundleName.toStdString();
 
-    if (installPath.empty())
-        return failed ("no install folder set");
-
-    if (! isPlainName (name))
-        return failed ("invalid bundle name");
+    if (auto reason = targetProblem (installPath, name); reason.isNotEmpty())
+        return failed (reason);
 
     const auto bundlePath = installPath + "/" + name;
     struct stat info;

@@ -61,16 +61,16 @@ MainComponent::MainComponent()
     SettingsFile::readOrCreate (SettingsFile::fileIn (settingsFolder), installFolders);
 
     for (int i = 0; i < (int) extraButtons.size(); ++i)
-        extraButtons[(size_t) i] = makeButton (extra_names[i]);
+        extraButtons[(size_t) i] = createTransparentButton (*this, *this, extra_names[i]);
 
     for (int i = 0; i < numFormats; ++i)
     {
         formatSelected[(size_t) i] = bundleOf (i).exists();
-        formatButtons[(size_t) i] = makeButton (format_names[i]);
+        formatButtons[(size_t) i] = createTransparentButton (*this, *this, format_names[i]);
     }
 
-    installButton = makeButton ("INSTALL");
-    selectAllButton = makeButton ("SELECT_ALL");
+    installButton = createTransparentButton (*this, *this, "INSTALL");
+    selectAllButton = createTransparentButton (*this, *this, "SELECT_ALL");
 
     helpLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*helpLabel);
@@ -82,17 +82,6 @@ MainComponent::MainComponent()
 }
 
 MainComponent::~MainComponent() = default;
-
-std::unique_ptr<juce::TextButton> MainComponent::makeButton (const juce::String& name)
-{
-    // Transparent but clickable: the screen paints every button itself from its state.
-    auto button = std::make_unique<juce::TextButton>();
-    addAndMakeVisible (*button);
-    button->setName (name);
-    button->setAlpha (0.0f);
-    button->addListener (this);
-    return button;
-}
 
 juce::String MainComponent::productNameForBundles (const juce::String& name)
 {

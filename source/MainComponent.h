@@ -83,7 +83,6 @@ private:
     void paintRunResult (juce::Graphics& g);
     void paintFormatRows (juce::Graphics& g);
     juce::Font fontOfHeight (float height) const;
-    std::unique_ptr<juce::TextButton> makeButton (const juce::String& name);
 
     template <typename Panel>
     void layOutPanel (Panel& panel);

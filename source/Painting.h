@@ -1,4 +1,4 @@
-// Small drawing helpers shared by the main screen and the panels: pixel rounding, pill shades and fonts.
+// Small helpers shared by the main screen and the panels: pixel rounding, transparent buttons and pills.
 #pragma once
 
 #include "Shared.h"
@@ -7,6 +7,19 @@
 inline juce::Rectangle<int> toWholePixels (juce::Rectangle<float> r)
 {
     return r.toNearestInt();
+}
+
+// A clickable area that draws nothing: a default TextButton added to owner as a visible child, with the
+// given name, alpha 0 and the listener. The owner paints what the user sees beneath it from its state.
+inline std::unique_ptr<juce::TextButton>
+    createTransparentButton (juce::Component& owner, juce::Button::Listener& listener, const juce::String& name)
+{
+    auto button = std::make_unique<juce::TextButton>();
+    owner.addAndMakeVisible (*button);
+    button->setName (name);
+    button->setAlpha (0.0f);
+    button->addListener (&listener);
+    return button;
 }
 
 // The shade of a clickable pill: green while pressed, brighter while hovered, else idle.

@@ -13,17 +13,6 @@ juce::Rectangle<int> closeButtonBounds (float u) { return unitRect (u, 88.0f, 1.
 
 juce::Rectangle<int> contentArea (float u) { return unitRect (u, 4.0f, 12.0f, 92.0f, 80.0f); }
 
-std::unique_ptr<juce::TextButton>
-    createTransparentButton (juce::Component& owner, juce::Button::Listener& listener, const juce::String& name)
-{
-    auto button = std::make_unique<juce::TextButton>();
-    owner.addAndMakeVisible (*button);
-    button->setName (name);
-    button->setAlpha (0.0f);
-    button->addListener (&listener);
-    return button;
-}
-
 std::unique_ptr<juce::TextButton> createCloseButton (juce::Component& panel, juce::Button::Listener& listener)
 {
     return createTransparentButton (panel, listener, "X");

@@ -16,11 +16,6 @@ juce::Rectangle<int> closeButtonBounds (float u);
 // (4, 12, 92, 80) u: the licence editor's and the changelog viewport's area.
 juce::Rectangle<int> contentArea (float u);
 
-// A clickable area that draws nothing: a default TextButton added to owner as a visible child, with
-// the given name, alpha 0 and the listener. The owner paints what the user sees beneath it.
-std::unique_ptr<juce::TextButton>
-    createTransparentButton (juce::Component& owner, juce::Button::Listener& listener, const juce::String& name);
-
 // The frame's close button, named "X".
 std::unique_ptr<juce::TextButton> createCloseButton (juce::Component& panel, juce::Button::Listener& listener);
 

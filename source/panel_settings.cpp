@@ -37,7 +37,7 @@ panel_settings::panel_settings (const juce::File& settingsFileToUse,
         addAndMakeVisible (*editor);
         pathEditors.push_back (std::move (editor));
 
-        browseButtons.push_back (PanelFrame::createTransparentButton (*this, *this, "BROWSE" + juce::String (i)));
+        browseButtons.push_back (createTransparentButton (*this, *this, "BROWSE" + juce::String (i)));
     }
 }
 

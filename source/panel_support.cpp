@@ -62,8 +62,8 @@ panel_support::panel_support()
         mailIcon->replaceColour (juce::Colour (0xff000000), colorDark2);
 
     closeButton = PanelFrame::createCloseButton (*this, *this);
-    discordButton = PanelFrame::createTransparentButton (*this, *this, "DISCORD");
-    mailButton = PanelFrame::createTransparentButton (*this, *this, "MAIL");
+    discordButton = createTransparentButton (*this, *this, "DISCORD");
+    mailButton = createTransparentButton (*this, *this, "MAIL");
 }
 
 panel_support::~panel_support() = default;

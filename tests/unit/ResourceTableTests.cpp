@@ -125,20 +125,18 @@ TEST (ResourceTable, ArchivesAreZipFilesWithOneBundleEach)
     EXPECT_EQ (entryNames (BinaryData::clap_zip, BinaryData::clap_zipSize), juce::StringArray ("Quillon.clap"));
     EXPECT_EQ (unpackedTree (BinaryData::clap_zip, BinaryData::clap_zipSize), juce::StringArray ("Quillon.clap"));
 
+    // Four folders (the bundle included) and two files, in archive order, which is also sorted order.
+    const juce::StringArray vst3Layout { "Quillon.vst3/",
+                                         "Quillon.vst3/Contents/",
+                                         "Quillon.vst3/Contents/Resources/",
+                                         "Quillon.vst3/Contents/Resources/moduleinfo.json",
+                                         "Quillon.vst3/Contents/x86_64-linux/",
+                                         "Quillon.vst3/Contents/x86_64-linux/Quillon.so" };
+
     EXPECT_EQ (entryNames (BinaryData::vst3_zip, BinaryData::vst3_zipSize),
-               juce::StringArray ({ "Quillon.vst3/",
-                                    "Quillon.vst3/Contents/",
-                                    "Quillon.vst3/Contents/Resources/",
-                                    "Quillon.vst3/Contents/Resources/moduleinfo.json",
-                                    "Quillon.vst3/Contents/x86_64-linux/",
-                                    "Quillon.vst3/Contents/x86_64-linux/Quillon.so" }));
+               vst3Layout);
     EXPECT_EQ (unpackedTree (BinaryData::vst3_zip, BinaryData::vst3_zipSize),
-               juce::StringArray ({ "Quillon.vst3/",
-                                    "Quillon.vst3/Contents/",
-                                    "Quillon.vst3/Contents/Resources/",
-                                    "Quillon.vst3/Contents/Resources/moduleinfo.json",
-                                    "Quillon.vst3/Contents/x86_64-linux/",
-                                    "Quillon.vst3/Contents/x86_64-linux/Quillon.so" }));
+               vst3Layout);
 
     EXPECT_EQ (entryNames (BinaryData::lv2_zip, BinaryData::lv2_zipSize),
                juce::StringArray ({ "Quillon.lv2/",
