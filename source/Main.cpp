@@ -40,7 +40,34 @@ public:
 
         void closeButtonPressed() override { JUCEApplication::getInstance()->systemRequestedQuit(); }
 
+        void resized() override
+        {
+            DocumentWindow::resized();
+
+            // With a native title bar the window manager learns only a minimum and maximum size, not the
+            // aspect ratio, and the constrainer never sees its resizes: square the window again afterwards,
+            // following the side that moved.
+            const auto width = getWidth();
+            const auto height = getHeight();
+
+            if (width == height)
+            {
+                squareSide = width;
+                return;
+            }
+
+            const auto side = std::abs (width - squareSide) >= std::abs (height - squareSide) ? width : height;
+
+            juce::MessageManager::callAsync ([window = SafePointer<MainWindow> (this), side]
+                                             {
+                                                 if (window != nullptr && window->getWidth() != window->getHeight())
+                                                     window->setSize (side, side);
+                                             });
+        }
+
     private:
+        int squareSide = 0;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
