@@ -13,19 +13,30 @@ fi
 shot="$PWD/build/screenshots/run.png"
 mkdir -p "$(dirname "$shot")"
 
-display=":$((90 + RANDOM % 100))"
+number=90
+while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do number=$((number + 1)); done
+display=":$number"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill ${app:-} ${wm:-} $xvfb 2>/dev/null || true' EXIT
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start on $display." >&2; exit 1; }
 
 openbox >/dev/null 2>&1 &
 wm=$!
+# A window mapped while the window manager is still taking over the screen can be lost: wait for it.
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
 ./build/vl_installer &
 app=$!
 
-for _ in $(seq 100); do xdotool search --name '^vl_installer$' >/dev/null 2>&1 && break; sleep 0.1; done
-sleep 1
-import -window root "$shot"
+window=""
+for _ in $(seq 100); do
+    window="$(xdotool search --onlyvisible --name '^vl_installer$' 2>/dev/null | head -n 1)" && [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "The installer's window did not appear." >&2; exit 1; }
+
+sleep 1 # let the first frames reach the screen
+import -window "$window" "$shot"
 echo "Screenshot of the running installer: $shot"
