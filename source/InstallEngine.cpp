@@ -587,17 +587,17 @@ FormatResult failed (const juce::String& reason)
     result.reason = reason;
     return result;
 }
-    // What rules out a format before anything is looked at on disk; empty when nothing does.
-    juce::String targetProblem (const std::string& installPath, const std::string& name)
-    {
-        if (installPath.empty())
-            return "no install folder set";
+// What rules out a format before anything is looked at on disk; empty when nothing does.
+juce::String targetProblem (const std::string& installPath, const std::string& name)
+{
+    if (installPath.empty())
+        return "no install folder set";
 
-        if (! isPlainName (name))
-            return "invalid bundle name";
+    if (! isPlainName (name))
+        return "invalid bundle name";
 
-        return {};
-    }
+    return {};
+}
 } // namespace
 
 //==============================================================================

@@ -10,33 +10,33 @@ struct FormatResult
 {
     bool attempted = false; // the format was selected for the run
     bool succeeded = false;
-    juce::String reason;    // short, for the screen: "folder not writable", "disk full", ...
+    juce::String reason; // short, for the screen: "folder not writable", "disk full", ...
 };
 
 // One format's part of a run.
 struct InstallJob
 {
     bool selected = false;
-    juce::File installFolder;        // empty: not configured
-    juce::String bundleName;         // "Quillon.vst3"
+    juce::File installFolder; // empty: not configured
+    juce::String bundleName;  // "Quillon.vst3"
     const void* archiveData = nullptr;
     size_t archiveSize = 0;
 };
 
 namespace InstallEngine
 {
-    // Unpacks the archive (whose top level holds exactly bundleName) and puts it in place of
-    // installFolder / bundleName.
-    FormatResult installBundle (const juce::File& installFolder,
-                                const juce::String& bundleName,
-                                const void* archiveData,
-                                size_t archiveSize);
+// Unpacks the archive (whose top level holds exactly bundleName) and puts it in place of
+// installFolder / bundleName.
+FormatResult installBundle (const juce::File& installFolder,
+                            const juce::String& bundleName,
+                            const void* archiveData,
+                            size_t archiveSize);
 
-    // Removes installFolder / bundleName; symbolic links are removed as links, never followed.
-    // An absent bundle counts as removed.
-    FormatResult uninstallBundle (const juce::File& installFolder, const juce::String& bundleName);
+// Removes installFolder / bundleName; symbolic links are removed as links, never followed.
+// An absent bundle counts as removed.
+FormatResult uninstallBundle (const juce::File& installFolder, const juce::String& bundleName);
 
-    // A whole run over the three formats, in format order; unselected formats are not attempted.
-    // Returns when every format is done (the archives may be unpacked side by side).
-    std::array<FormatResult, 3> run (const std::array<InstallJob, 3>& jobs, bool uninstall);
+// A whole run over the three formats, in format order; unselected formats are not attempted.
+// Returns when every format is done (the archives may be unpacked side by side).
+std::array<FormatResult, 3> run (const std::array<InstallJob, 3>& jobs, bool uninstall);
 } // namespace InstallEngine

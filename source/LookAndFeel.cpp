@@ -7,27 +7,28 @@
 
 namespace
 {
-    // Every font resolves to the embedded faces, so the framework's one-time scan of all system font files
-    // (about half of start-up on a desktop with many fonts) buys nothing: point it at no folder while the
-    // font list is first built. A path the user has set is left alone, and children never inherit ours.
-    class SystemFontScanSkipper
+// Every font resolves to the embedded faces, so the framework's one-time scan of all system font files
+// (about half of start-up on a desktop with many fonts) buys nothing: point it at no folder while the
+// font list is first built. A path the user has set is left alone, and children never inherit ours.
+class SystemFontScanSkipper
+{
+public:
+    SystemFontScanSkipper()
+        : active (std::getenv ("JUCE_FONT_PATH") == nullptr)
     {
-    public:
-        SystemFontScanSkipper() : active (std::getenv ("JUCE_FONT_PATH") == nullptr)
-        {
-            if (active)
-                ::setenv ("JUCE_FONT_PATH", "/nonexistent/vl-installer-fonts", 1);
-        }
+        if (active)
+            ::setenv ("JUCE_FONT_PATH", "/nonexistent/vl-installer-fonts", 1);
+    }
 
-        ~SystemFontScanSkipper()
-        {
-            if (active)
-                ::unsetenv ("JUCE_FONT_PATH");
-        }
+    ~SystemFontScanSkipper()
+    {
+        if (active)
+            ::unsetenv ("JUCE_FONT_PATH");
+    }
 
-    private:
-        const bool active;
-    };
+private:
+    const bool active;
+};
 } // namespace
 
 CustomLookAndFeel::CustomLookAndFeel()
@@ -57,10 +58,7 @@ CustomLookAndFeel::CustomLookAndFeel()
 
 CustomLookAndFeel::~CustomLookAndFeel() = default;
 
-juce::Typeface::Ptr CustomLookAndFeel::getTypefaceForFont (const juce::Font&)
-{
-    return regularTypeface;
-}
+juce::Typeface::Ptr CustomLookAndFeel::getTypefaceForFont (const juce::Font&) { return regularTypeface; }
 
 juce::Font CustomLookAndFeel::getPopupMenuFont()
 {

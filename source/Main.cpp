@@ -58,11 +58,12 @@ public:
 
             const auto side = std::abs (width - squareSide) >= std::abs (height - squareSide) ? width : height;
 
-            juce::MessageManager::callAsync ([window = SafePointer<MainWindow> (this), side]
-                                             {
-                                                 if (window != nullptr && window->getWidth() != window->getHeight())
-                                                     window->setSize (side, side);
-                                             });
+            juce::MessageManager::callAsync (
+                [window = SafePointer<MainWindow> (this), side]
+                {
+                    if (window != nullptr && window->getWidth() != window->getHeight())
+                        window->setSize (side, side);
+                });
         }
 
     private:

@@ -14,21 +14,21 @@
 
 namespace
 {
-    std::unique_ptr<juce::Drawable> loadIcon (const char* data, int size, bool recolour)
-    {
-        auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
+std::unique_ptr<juce::Drawable> loadIcon (const char* data, int size, bool recolour)
+{
+    auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
 
-        if (drawable != nullptr && recolour)
-            drawable->replaceColour (juce::Colours::black, colorDark2);
+    if (drawable != nullptr && recolour)
+        drawable->replaceColour (juce::Colours::black, colorDark2);
 
-        return drawable;
-    }
+    return drawable;
+}
 
-    void drawIcon (juce::Drawable* icon, juce::Graphics& g, juce::Rectangle<float> area, juce::RectanglePlacement placement)
-    {
-        if (icon != nullptr)
-            icon->drawWithin (g, area, placement, 1.0f);
-    }
+void drawIcon (juce::Drawable* icon, juce::Graphics& g, juce::Rectangle<float> area, juce::RectanglePlacement placement)
+{
+    if (icon != nullptr)
+        icon->drawWithin (g, area, placement, 1.0f);
+}
 } // namespace
 
 //==============================================================================
@@ -99,8 +99,9 @@ void MainComponent::resized()
     layoutUnit = 0.01f * (float) getWidth();
     const auto u = layoutUnit;
 
-    auto place = [u] (juce::Component& c, float x, float y, float w, float h)
-    { c.setBounds (toWholePixels ({ x * u, y * u, w * u, h * u })); };
+    auto place = [u] (juce::Component& c, float x, float y, float w, float h) {
+        c.setBounds (toWholePixels ({ x * u, y * u, w * u, h * u }));
+    };
 
     for (int i = 0; i < (int) extraButtons.size(); ++i)
         place (*extraButtons[(size_t) i], 4.0f + (float) (i / 2) * 17.0f, 74.0f + (float) (i % 2) * 5.0f, 16.0f, 4.0f);
@@ -163,9 +164,9 @@ void MainComponent::paintHeader (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, 100.0f * u, u));
 
     g.setColour (colorLight2.withAlpha (0.5f));
-    for (auto [cx, cy] : { std::pair { w - 1.5f * u, h - 1.5f * u },
-                           std::pair { w - 1.5f * u, h - 3.5f * u },
-                           std::pair { w - 3.5f * u, h - 1.5f * u } })
+    for (auto [cx, cy] : { std::pair{ w - 1.5f * u, h - 1.5f * u },
+                           std::pair{ w - 1.5f * u, h - 3.5f * u },
+                           std::pair{ w - 3.5f * u, h - 1.5f * u } })
         g.fillEllipse (cx - 0.5f * u, cy - 0.5f * u, u, u);
 
     const juce::Rectangle<float> titleArea (4.0f * u, 8.0f * u, w, 12.0f * u);
@@ -402,7 +403,7 @@ void MainComponent::buttonClicked (juce::Button* button)
 
 void MainComponent::runInstall()
 {
-    static const std::array<std::pair<const char*, int>, 3> archives { {
+    static const std::array<std::pair<const char*, int>, 3> archives{ {
         { BinaryData::vst3_zip, BinaryData::vst3_zipSize },
         { BinaryData::clap_zip, BinaryData::clap_zipSize },
         { BinaryData::lv2_zip, BinaryData::lv2_zipSize },
@@ -465,7 +466,7 @@ void MainComponent::modifierChanged (int modifier, bool isDown)
 //==============================================================================
 juce::String MainComponent::helpTextFor (const juce::String& name) const
 {
-    static const std::array<std::pair<const char*, const char*>, 6> extraHelp { {
+    static const std::array<std::pair<const char*, const char*>, 6> extraHelp{ {
         { "EULA", "Click to read End-User License Agreement" },
         { "MANUAL", "Click to open product manual in your web browser" },
         { "WEBSITE", "Click to open product page on the Veltrona website" },

@@ -66,7 +66,7 @@ public:
     juce::File settingsFolder;
     bool uninstallMode = false;
     bool installFinished = false;
-    std::array<bool, 3> formatSelected {};
+    std::array<bool, 3> formatSelected{};
     std::array<juce::File, 3> installFolders;
 
     // What the install run did for each format, and whether it was an uninstall.

@@ -4,10 +4,7 @@
 #include "Shared.h"
 
 // Rounds each of the four values to the nearest whole pixel, halves to even.
-inline juce::Rectangle<int> toWholePixels (juce::Rectangle<float> r)
-{
-    return r.toNearestInt();
-}
+inline juce::Rectangle<int> toWholePixels (juce::Rectangle<float> r) { return r.toNearestInt(); }
 
 // A clickable area that draws nothing: a default TextButton added to owner as a visible child, with the
 // given name, alpha 0 and the listener. The owner paints what the user sees beneath it from its state.

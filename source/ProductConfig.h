@@ -3,13 +3,13 @@
 
 namespace ProductConfig
 {
-    constexpr const char* productName = "Quillon";
-    constexpr const char* productVersion = "2.3.0";
-    constexpr const char* platformSuffix = " for Linux";
+constexpr const char* productName = "Quillon";
+constexpr const char* productVersion = "2.3.0";
+constexpr const char* platformSuffix = " for Linux";
 
-    constexpr const char* websiteUrl = "https://www.veltrona.example/products/quillon";
-    constexpr const char* manualUrl = "https://www.veltrona.example/manuals/Quillon_Manual.pdf";
-    constexpr const char* chatInviteUrl = "https://chat.veltrona.example/invite/veltrona";
-    constexpr const char* supportMailAddress = "support@veltrona.example";
-    constexpr const char* copyrightNotice = "Copyright (c) 2026 Veltrona, Inc. All rights reserved.";
+constexpr const char* websiteUrl = "https://www.veltrona.example/products/quillon";
+constexpr const char* manualUrl = "https://www.veltrona.example/manuals/Quillon_Manual.pdf";
+constexpr const char* chatInviteUrl = "https://chat.veltrona.example/invite/veltrona";
+constexpr const char* supportMailAddress = "support@veltrona.example";
+constexpr const char* copyrightNotice = "Copyright (c) 2026 Veltrona, Inc. All rights reserved.";
 } // namespace ProductConfig

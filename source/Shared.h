@@ -4,7 +4,7 @@
 #include <JuceHeader.h>
 
 // The palette: opaque colours parsed from "FF" + six hex digits (AARRGGBB).
-inline const juce::String ff { "FF" };
+inline const juce::String ff{ "FF" };
 
 inline const juce::Colour colorDark1 = juce::Colour::fromString (ff + "111111");
 inline const juce::Colour colorDark2 = juce::Colour::fromString (ff + "171717");
@@ -28,11 +28,11 @@ enum PluginFormat
 
 constexpr int numFormats = 3;
 
-inline const juce::StringArray extra_names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS", "CHANGES" };
-inline const juce::StringArray format_names { "VST3", "CLAP", "LV2", "AAX", "AudioUnit V2", "AudioUnit V3" };
-inline const juce::StringArray format_extensions { ".vst3", ".clap", ".lv2" };
+inline const juce::StringArray extra_names{ "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS", "CHANGES" };
+inline const juce::StringArray format_names{ "VST3", "CLAP", "LV2", "AAX", "AudioUnit V2", "AudioUnit V3" };
+inline const juce::StringArray format_extensions{ ".vst3", ".clap", ".lv2" };
 
 // The settings file keys of the three install folders, in format order.
-inline const juce::StringArray settings_keys { "VST3_Path", "CLAP_Path", "LV2_Path" };
+inline const juce::StringArray settings_keys{ "VST3_Path", "CLAP_Path", "LV2_Path" };
 
 #include "LicenceText.h"

@@ -5,7 +5,7 @@
 
 TEST (Palette, ParsesOpaqueColoursFromHexText)
 {
-    const std::vector<std::pair<juce::Colour, juce::uint32>> palette {
+    const std::vector<std::pair<juce::Colour, juce::uint32>> palette{
         { colorDark1, 0xFF111111 },      { colorDark2, 0xFF171717 },      { colorLight1, 0xFFF5F5F5 },
         { colorLight2, 0xFFAAA6A6 },     { colorHighlight1, 0xFF86CF7A }, { colorHighlight2, 0xFF0094D8 },
         { colorHighlight3, 0xFFD3C55F }, { colorHighlight4, 0xFFE08A2A }, { shadow1, 0xFF393E44 },
@@ -47,7 +47,7 @@ TEST_F (LookAndFeelTest, EveryFontResolvesToTheRegularFace)
 
 TEST_F (LookAndFeelTest, GivesTheFrameworksWidgetsThePalette)
 {
-    const std::vector<std::pair<int, juce::Colour>> table {
+    const std::vector<std::pair<int, juce::Colour>> table{
         { juce::PopupMenu::backgroundColourId, colorDark1 },
         { juce::PopupMenu::highlightedBackgroundColourId, colorHighlight1.withAlpha (0.5f) },
         { juce::PopupMenu::textColourId, colorLight1 },

@@ -9,52 +9,49 @@ using MainScreen = TemporaryHome;
 
 namespace
 {
-    juce::Component* childNamed (juce::Component& parent, const juce::String& name)
-    {
-        for (auto* child : parent.getChildren())
-            if (child->getName() == name)
-                return child;
+juce::Component* childNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return child;
 
-        return nullptr;
-    }
+    return nullptr;
+}
 
-    juce::Colour over (juce::Colour background, juce::Colour colour)
-    {
-        return background.overlaidWith (colour);
-    }
+juce::Colour over (juce::Colour background, juce::Colour colour) { return background.overlaidWith (colour); }
 
-    ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 3)
-    {
-        auto near = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= tolerance; };
+::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 3)
+{
+    auto near = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= tolerance; };
 
-        if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
-            && near (actual.getBlue(), expected.getBlue()))
-            return ::testing::AssertionSuccess();
+    if (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
+        && near (actual.getBlue(), expected.getBlue()))
+        return ::testing::AssertionSuccess();
 
-        return ::testing::AssertionFailure() << actual.toDisplayString (false) << " is not "
-                                             << expected.toDisplayString (false);
-    }
+    return ::testing::AssertionFailure() << actual.toDisplayString (false) << " is not "
+                                         << expected.toDisplayString (false);
+}
 
-    juce::Image render (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
+juce::Image render (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
 
-    // Whether any pixel of the area has (nearly) the given colour.
-    bool areaContains (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 6)
-    {
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (colourNear (image.getPixelAt (x, y), colour, tolerance))
-                    return true;
+// Whether any pixel of the area has (nearly) the given colour.
+bool areaContains (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 6)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (colourNear (image.getPixelAt (x, y), colour, tolerance))
+                return true;
 
-        return false;
-    }
+    return false;
+}
 
-    void writeModuleInfo (const juce::File& bundle, const juce::String& version)
-    {
-        auto info = bundle.getChildFile ("Contents/Resources/moduleinfo.json");
-        info.getParentDirectory().createDirectory();
-        info.replaceWithText ("{\n  \"Name\": \"Quillon\",\n  \"Version\": \"" + version
-                              + "\",\n  \"Classes\": [ { \"Version\": \"9.9.9\", }, ],\n}\n");
-    }
+void writeModuleInfo (const juce::File& bundle, const juce::String& version)
+{
+    auto info = bundle.getChildFile ("Contents/Resources/moduleinfo.json");
+    info.getParentDirectory().createDirectory();
+    info.replaceWithText ("{\n  \"Name\": \"Quillon\",\n  \"Version\": \"" + version
+                          + "\",\n  \"Classes\": [ { \"Version\": \"9.9.9\", }, ],\n}\n");
+}
 } // namespace
 
 TEST_F (MainScreen, ConstructsAt600WithUnit6AndTheInstallersVersion)
@@ -80,7 +77,8 @@ TEST_F (MainScreen, ConstructsAt600WithUnit6AndTheInstallersVersion)
     for (auto* child : main.getChildren())
         order.add (child->getName());
 
-    EXPECT_EQ (order.joinIntoString (","), "EULA,MANUAL,WEBSITE,SUPPORT,SETTINGS,CHANGES,VST3,CLAP,LV2,INSTALL,SELECT_ALL,");
+    EXPECT_EQ (order.joinIntoString (","),
+               "EULA,MANUAL,WEBSITE,SUPPORT,SETTINGS,CHANGES,VST3,CLAP,LV2,INSTALL,SELECT_ALL,");
 
     for (auto* child : main.getChildren())
     {
@@ -90,8 +88,11 @@ TEST_F (MainScreen, ConstructsAt600WithUnit6AndTheInstallersVersion)
         }
     }
 
-    for (auto* icon : { main.formatIcons[0].get(), main.formatIcons[1].get(), main.formatIcons[2].get(),
-                        main.installIcon.get(), main.logo.get() })
+    for (auto* icon : { main.formatIcons[0].get(),
+                        main.formatIcons[1].get(),
+                        main.formatIcons[2].get(),
+                        main.installIcon.get(),
+                        main.logo.get() })
         EXPECT_NE (icon, nullptr);
 }
 
@@ -99,20 +100,20 @@ TEST_F (MainScreen, PresetsTheSelectionFromBundlesPresent)
 {
     {
         MainComponent main;
-        EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { false, false, false }));
+        EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, false, false }));
     }
 
     writeFile (".clap/Quillon.clap", "clap");
     {
         MainComponent main;
-        EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { false, true, false }));
+        EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, true, false }));
     }
 
     home.getChildFile (".vst3/Quillon.vst3").createDirectory();
     home.getChildFile (".lv2/Quillon.lv2").createDirectory();
     {
         MainComponent main;
-        EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { true, true, true }));
+        EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ true, true, true }));
     }
 }
 
@@ -127,12 +128,12 @@ TEST_F (MainScreen, LaysOutEveryChildAt600And900)
 {
     MainComponent main;
 
-    const std::vector<std::pair<const char*, juce::Rectangle<int>>> at600 {
-        { "EULA", { 24, 444, 96, 24 } },        { "MANUAL", { 24, 474, 96, 24 } },
-        { "WEBSITE", { 126, 444, 96, 24 } },    { "SUPPORT", { 126, 474, 96, 24 } },
-        { "SETTINGS", { 228, 444, 96, 24 } },   { "CHANGES", { 228, 474, 96, 24 } },
-        { "INSTALL", { 516, 441, 60, 60 } },    { "SELECT_ALL", { 462, 132, 114, 30 } },
-        { "VST3", { 24, 180, 270, 60 } },       { "CLAP", { 306, 180, 270, 60 } },
+    const std::vector<std::pair<const char*, juce::Rectangle<int>>> at600{
+        { "EULA", { 24, 444, 96, 24 } },      { "MANUAL", { 24, 474, 96, 24 } },
+        { "WEBSITE", { 126, 444, 96, 24 } },  { "SUPPORT", { 126, 474, 96, 24 } },
+        { "SETTINGS", { 228, 444, 96, 24 } }, { "CHANGES", { 228, 474, 96, 24 } },
+        { "INSTALL", { 516, 441, 60, 60 } },  { "SELECT_ALL", { 462, 132, 114, 30 } },
+        { "VST3", { 24, 180, 270, 60 } },     { "CLAP", { 306, 180, 270, 60 } },
         { "LV2", { 24, 252, 270, 60 } },
     };
 
@@ -146,8 +147,7 @@ TEST_F (MainScreen, LaysOutEveryChildAt600And900)
     EXPECT_FLOAT_EQ (main.layoutUnit, 9.0f);
 
     for (const auto& [name, bounds] : at600)
-        EXPECT_EQ (childNamed (main, name)->getBounds(),
-                   toWholePixels (bounds.toFloat() * 1.5f)) << name;
+        EXPECT_EQ (childNamed (main, name)->getBounds(), toWholePixels (bounds.toFloat() * 1.5f)) << name;
 
     EXPECT_EQ (main.helpLabel->getBounds(), juce::Rectangle<int> (36, 810, 828, 27));
 
@@ -161,14 +161,14 @@ TEST_F (MainScreen, DispatchesCommandsByButtonName)
     MainComponent main;
 
     main.buttonClicked (main.formatButtons[CLAP].get());
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { false, true, false }));
+    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, true, false }));
     main.buttonClicked (main.formatButtons[CLAP].get());
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { false, false, false }));
+    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, false, false }));
 
     main.buttonClicked (main.formatButtons[LV2].get());
     main.buttonClicked (main.selectAllButton.get());
     main.buttonClicked (main.selectAllButton.get());
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { true, true, true }));
+    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ true, true, true }));
 
     // Names outside the table, including near misses, do nothing.
     for (const auto* name : { "vst3", "INSTALL ", "AAX", "", "X" })
@@ -178,7 +178,7 @@ TEST_F (MainScreen, DispatchesCommandsByButtonName)
         main.buttonClicked (&stranger);
     }
 
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { true, true, true }));
+    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ true, true, true }));
     EXPECT_FALSE (main.installFinished);
     EXPECT_EQ (main.eulaPanel, nullptr);
     EXPECT_EQ (main.getNumChildComponents(), 12);
@@ -247,7 +247,7 @@ TEST_F (MainScreen, SettingsCallbackMovesTheInstallFolderOnly)
     main.settingsCallback ("LV2_Path", elsewhere.getFullPathName());
     EXPECT_EQ (main.installFolders[LV2], elsewhere);
     EXPECT_FALSE (elsewhere.exists()) << "the callback does not create the folder";
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3> { false, false, false }));
+    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, false, false }));
 
     main.settingsCallback ("AAX_Path", "/tmp");
     main.settingsCallback ("lv2_path", "/tmp");
@@ -294,7 +294,7 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
     MainComponent main;
     writeFile (".clap/Quillon.clap", "clap");
 
-    const std::vector<std::pair<juce::Button*, juce::String>> cases {
+    const std::vector<std::pair<juce::Button*, juce::String>> cases{
         { main.extraButtons[0].get(), "Click to read End-User License Agreement" },
         { main.extraButtons[1].get(), "Click to open product manual in your web browser" },
         { main.extraButtons[2].get(), "Click to open product page on the Veltrona website" },
@@ -389,7 +389,8 @@ TEST_F (MainScreen, ShiftChangesTheInstallCaptionOnly)
     };
 
     EXPECT_LT (leftmostInk (uninstallImage), leftmostInk (installImage)) << "UNINSTALL is the wider word";
-    EXPECT_EQ (installImage.getClippedImage (pill).getPixelAt (2, 30), uninstallImage.getClippedImage (pill).getPixelAt (2, 30));
+    EXPECT_EQ (installImage.getClippedImage (pill).getPixelAt (2, 30),
+               uninstallImage.getClippedImage (pill).getPixelAt (2, 30));
 }
 
 TEST_F (MainScreen, PaintsSuccessAndFailureResults)

@@ -7,34 +7,34 @@
 
 namespace
 {
-    juce::StringArray entryNames (const char* data, int size)
-    {
-        juce::ZipFile zip (new juce::MemoryInputStream (data, (size_t) size, false), true);
-        juce::StringArray names;
+juce::StringArray entryNames (const char* data, int size)
+{
+    juce::ZipFile zip (new juce::MemoryInputStream (data, (size_t) size, false), true);
+    juce::StringArray names;
 
-        for (int i = 0; i < zip.getNumEntries(); ++i)
-            names.add (zip.getEntry (i)->filename);
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add (zip.getEntry (i)->filename);
 
-        return names;
-    }
+    return names;
+}
 
-    juce::StringArray unpackedTree (const char* data, int size)
-    {
-        juce::TemporaryFile temp;
-        const auto folder = temp.getFile();
-        folder.createDirectory();
+juce::StringArray unpackedTree (const char* data, int size)
+{
+    juce::TemporaryFile temp;
+    const auto folder = temp.getFile();
+    folder.createDirectory();
 
-        juce::ZipFile zip (new juce::MemoryInputStream (data, (size_t) size, false), true);
-        EXPECT_TRUE (zip.uncompressTo (folder).wasOk());
+    juce::ZipFile zip (new juce::MemoryInputStream (data, (size_t) size, false), true);
+    EXPECT_TRUE (zip.uncompressTo (folder).wasOk());
 
-        juce::StringArray tree;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-            tree.add (entry.getFile().getRelativePathFrom (folder) + (entry.isDirectory() ? "/" : ""));
+    juce::StringArray tree;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        tree.add (entry.getFile().getRelativePathFrom (folder) + (entry.isDirectory() ? "/" : ""));
 
-        tree.sort (false);
-        folder.deleteRecursively();
-        return tree;
-    }
+    tree.sort (false);
+    folder.deleteRecursively();
+    return tree;
+}
 } // namespace
 
 TEST (ResourceTable, LooksUpByIdentifierHashNotByName)
@@ -88,14 +88,30 @@ TEST (ResourceTable, OriginalFileNamesByExactIdentifier)
 
 TEST (ResourceTable, KeepsTableOrder)
 {
-    const char* expected[] = { "lv2_zip",          "clap_zip",           "vst3_zip",
-                               "SFProRoundedRegular_otf", "SFProRoundedSemibold_otf", "vl_figure_png",
-                               "icon_aax_svg",     "icon_auv2_svg",      "icon_auv3_svg",
-                               "icon_clap_svg",    "icon_discord_svg",   "icon_eula_svg",
-                               "icon_help_svg",    "icon_install_svg",   "icon_lv2_svg",
-                               "icon_mail_svg",    "icon_manual_svg",    "icon_success_svg",
-                               "icon_vst3_svg",    "icon_warning_svg",   "icon_web_svg",
-                               "icon_changelog_svg", "logo_veltrona_svg", "CHANGELOG_md" };
+    const char* expected[] = { "lv2_zip",
+                               "clap_zip",
+                               "vst3_zip",
+                               "SFProRoundedRegular_otf",
+                               "SFProRoundedSemibold_otf",
+                               "vl_figure_png",
+                               "icon_aax_svg",
+                               "icon_auv2_svg",
+                               "icon_auv3_svg",
+                               "icon_clap_svg",
+                               "icon_discord_svg",
+                               "icon_eula_svg",
+                               "icon_help_svg",
+                               "icon_install_svg",
+                               "icon_lv2_svg",
+                               "icon_mail_svg",
+                               "icon_manual_svg",
+                               "icon_success_svg",
+                               "icon_vst3_svg",
+                               "icon_warning_svg",
+                               "icon_web_svg",
+                               "icon_changelog_svg",
+                               "logo_veltrona_svg",
+                               "CHANGELOG_md" };
 
     ASSERT_EQ (BinaryData::namedResourceListSize, 24);
 
@@ -126,17 +142,15 @@ TEST (ResourceTable, ArchivesAreZipFilesWithOneBundleEach)
     EXPECT_EQ (unpackedTree (BinaryData::clap_zip, BinaryData::clap_zipSize), juce::StringArray ("Quillon.clap"));
 
     // Four folders (the bundle included) and two files, in archive order, which is also sorted order.
-    const juce::StringArray vst3Layout { "Quillon.vst3/",
-                                         "Quillon.vst3/Contents/",
-                                         "Quillon.vst3/Contents/Resources/",
-                                         "Quillon.vst3/Contents/Resources/moduleinfo.json",
-                                         "Quillon.vst3/Contents/x86_64-linux/",
-                                         "Quillon.vst3/Contents/x86_64-linux/Quillon.so" };
+    const juce::StringArray vst3Layout{ "Quillon.vst3/",
+                                        "Quillon.vst3/Contents/",
+                                        "Quillon.vst3/Contents/Resources/",
+                                        "Quillon.vst3/Contents/Resources/moduleinfo.json",
+                                        "Quillon.vst3/Contents/x86_64-linux/",
+                                        "Quillon.vst3/Contents/x86_64-linux/Quillon.so" };
 
-    EXPECT_EQ (entryNames (BinaryData::vst3_zip, BinaryData::vst3_zipSize),
-               vst3Layout);
-    EXPECT_EQ (unpackedTree (BinaryData::vst3_zip, BinaryData::vst3_zipSize),
-               vst3Layout);
+    EXPECT_EQ (entryNames (BinaryData::vst3_zip, BinaryData::vst3_zipSize), vst3Layout);
+    EXPECT_EQ (unpackedTree (BinaryData::vst3_zip, BinaryData::vst3_zipSize), vst3Layout);
 
     EXPECT_EQ (entryNames (BinaryData::lv2_zip, BinaryData::lv2_zipSize),
                juce::StringArray ({ "Quillon.lv2/",

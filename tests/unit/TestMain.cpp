@@ -8,17 +8,14 @@
 
 namespace
 {
-    class DefaultLookAndFeel final : public ::testing::EmptyTestEventListener
-    {
-    public:
-        void OnTestStart (const ::testing::TestInfo&) override
-        {
-            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        }
+class DefaultLookAndFeel final : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart (const ::testing::TestInfo&) override { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
 
-    private:
-        CustomLookAndFeel lookAndFeel;
-    };
+private:
+    CustomLookAndFeel lookAndFeel;
+};
 } // namespace
 
 int main (int argc, char** argv)
