@@ -8,7 +8,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     lv2-dev zlib1g-dev libgtest-dev googletest
     # running without a display, and the end-to-end tests
-    xvfb openbox xdotool x11-utils imagemagick python3-pil lilv-utils
+    xvfb xauth xfonts-base openbox xdotool x11-utils imagemagick python3-pil lilv-utils
     # benchmarks
     unzip libarchive-tools time bc
 )
@@ -24,5 +24,5 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=()
     [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
