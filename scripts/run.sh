@@ -25,8 +25,12 @@ kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start on $display." >&2; exi
 
 openbox >/dev/null 2>&1 &
 wm=$!
-# A window mapped while the window manager is still taking over the screen can be lost: wait for it.
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+# A window mapped while the window manager is still taking over the screen can be lost: wait until it
+# has framed a probe window.
+xmessage -title vl-wm-probe probe >/dev/null 2>&1 &
+probe=$!
+for _ in $(seq 300); do xprop -name vl-wm-probe _NET_FRAME_EXTENTS 2>/dev/null | grep -q "=" && break; sleep 0.1; done
+kill "$probe" 2>/dev/null || true
 ./build/vl_installer &
 app=$!
 

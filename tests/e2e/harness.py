@@ -435,6 +435,19 @@ class Desktop:
 
         wait_until(managing, timeout=15, what="openbox to manage the screen")
 
+        # openbox announces itself before it is ready for new windows, and a window mapped in between can
+        # be lost (seen on a cold first start): wait until it has framed a probe window.
+        probe = subprocess.Popen(["xmessage", "-title", "vl-wm-probe", "probe"], env=self.env(),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            def framed():
+                out = _run(["xprop", "-name", "vl-wm-probe", "_NET_FRAME_EXTENTS"], self.env(), check=False)
+                return "=" in out
+
+            wait_until(framed, timeout=30, what="openbox to frame a probe window")
+        finally:
+            _stop(probe)
+
     # -- environment and helpers ------------------------------------------------------------------------
 
     def env(self, extra=None):
