@@ -8,7 +8,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     lv2-dev zlib1g-dev libgtest-dev googletest
     # running without a display, and the end-to-end tests
-    xvfb xauth xfonts-base openbox xdotool x11-utils imagemagick python3-pil lilv-utils
+    xvfb xauth xfonts-base fontconfig openbox xdotool x11-utils imagemagick python3-pil lilv-utils
     # benchmarks
     unzip libarchive-tools time bc
 )
@@ -26,3 +26,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+# The window manager builds any missing font cache on its first start, which can take minutes on a new
+# machine and stall the first end-to-end test: build it here, once (instant when it is complete).
+fc-cache
