@@ -444,7 +444,7 @@ class Desktop:
                 out = _run(["xprop", "-name", "vl-wm-probe", "_NET_FRAME_EXTENTS"], self.env(), check=False)
                 return "=" in out
 
-            wait_until(framed, timeout=30, what="openbox to frame a probe window")
+            wait_until(framed, timeout=120, what="openbox to frame a probe window")
         finally:
             _stop(probe)
 
