@@ -20,3 +20,10 @@ gtest_discover_tests (vl_unit_tests
 if (EXISTS "${PROJECT_SOURCE_DIR}/cmake/EndToEnd.cmake")
     include (cmake/EndToEnd.cmake)
 endif()
+
+# The whole unit suite again as an ordinary user: as root, permission checks cannot fail and their tests
+# skip, so this run fails if any of them is still skipped.
+add_test (NAME unit_tests_unprivileged
+    COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/run_unprivileged.sh" "$<TARGET_FILE:vl_unit_tests>")
+set_tests_properties (unit_tests_unprivileged PROPERTIES
+    FAIL_REGULAR_EXPRESSION "permissions do not stop root")

@@ -113,27 +113,51 @@ protected:
     std::array<juce::File, 3> defaults;
 };
 
-TEST_F (SettingsFileTest, DefaultFileForHomeUserMatchesTheLayoutByteForByte)
+TEST_F (SettingsFileTest, NewFilesMatchTheLayoutByteForByte)
 {
+    // The note overflows the first attribute line, so the paths start the fourth line. An attribute line
+    // wraps only once it is longer than 60 characters: 58 and exactly 60 keep LV2 beside the others, 61
+    // moves it to a fifth line.
+    const std::string indent (24, ' ');
+    const struct
+    {
+        std::array<const char*, 3> folders; // VST3, CLAP, LV2
+        std::string pathLines;
+    } layouts[] = {
+        { { "/home/user/.vst3", "/home/user/.clap", "/home/user/.lv2" },
+          indent
+              + " CLAP_Path=\"/home/user/.clap\" VST3_Path=\"/home/user/.vst3\" LV2_Path=\"/home/user/.lv2\"/>\r\n" },
+        { { "/home/alice/.vst3", "/home/alice/.clap", "/home/alice/.lv2" },
+          indent
+              + " CLAP_Path=\"/home/alice/.clap\" VST3_Path=\"/home/alice/.vst3\" LV2_Path=\"/home/alice/.lv2\"/>\r\n" },
+        { { "/home/alice/.vst31", "/home/alice/.clap", "/home/alice/.lv2" },
+          indent + " CLAP_Path=\"/home/alice/.clap\" VST3_Path=\"/home/alice/.vst31\"\r\n" + indent
+              + " LV2_Path=\"/home/alice/.lv2\"/>\r\n" },
+    };
+
     ASSERT_TRUE (settingsFolder.createDirectory());
-    std::array<juce::File, 3> folders = SettingsFile::defaultInstallFolders (juce::File ("/home/user"));
-    SettingsFile::readOrCreate (settingsFile, folders);
 
-    // The note overflows the first attribute line, so the three paths share the fourth line.
-    const auto expected =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-        "\r\n"
-        "<Plugin_Manager_Settings Important_Note:=\""
-        + note + "\"\r\n" + std::string (24, ' ')
-        + " CLAP_Path=\"/home/user/.clap\" VST3_Path=\"/home/user/.vst3\" LV2_Path=\"/home/user/.lv2\"/>\r\n";
+    for (auto& layout : layouts)
+    {
+        ASSERT_TRUE (settingsFile.deleteFile());
+        std::array<juce::File, 3> folders{ juce::File (layout.folders[0]),
+                                           juce::File (layout.folders[1]),
+                                           juce::File (layout.folders[2]) };
+        SettingsFile::readOrCreate (settingsFile, folders);
 
-    EXPECT_EQ (rawBytesOf (settingsFile), expected);
-    EXPECT_EQ (rawBytesOf (settingsFile),
-               expectedDocument ("Plugin_Manager_Settings",
-                                 { { "Important_Note:", note },
-                                   { "CLAP_Path", "/home/user/.clap" },
-                                   { "VST3_Path", "/home/user/.vst3" },
-                                   { "LV2_Path", "/home/user/.lv2" } }));
+        const auto expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                              "\r\n"
+                              "<Plugin_Manager_Settings Important_Note:=\""
+                              + note + "\"\r\n" + layout.pathLines;
+
+        EXPECT_EQ (rawBytesOf (settingsFile), expected) << layout.folders[0];
+        EXPECT_EQ (rawBytesOf (settingsFile),
+                   expectedDocument ("Plugin_Manager_Settings",
+                                     { { "Important_Note:", note },
+                                       { "CLAP_Path", layout.folders[1] },
+                                       { "VST3_Path", layout.folders[0] },
+                                       { "LV2_Path", layout.folders[2] } }));
+    }
 }
 
 TEST_F (SettingsFileTest, LongAndNonAsciiPathsAreWrappedEscapedAndReadBack)
@@ -275,6 +299,12 @@ TEST_F (SettingsFileTest, WriteSettingKeepsTheNoteAndTheOrder)
                                    { "VST3_Path", "/mnt/plug-ins/vst3" },
                                    { "LV2_Path", defaults[2].getFullPathName().toStdString() } }));
     EXPECT_EQ (settingsFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // Markup characters are escaped once: the next start reads back the very folder that was written.
+    const auto marked = home.getChildFile ("R&D <\"plug-ins\">/lv2").getFullPathName();
+    SettingsFile::writeSetting (settingsFile, "LV2_Path", marked);
+    EXPECT_NE (bytesOf (settingsFile).find ("R&amp;D &lt;&quot;plug-ins&quot;&gt;/lv2"), std::string::npos);
+    EXPECT_EQ (readOrCreate()[2].getFullPathName(), marked);
 
     // Without a file there is nothing to rewrite, and the folder is not created either.
     ASSERT_TRUE (settingsFolder.deleteRecursively());
