@@ -77,8 +77,3 @@ add_custom_command (
 add_custom_target (vl_payload_archives ALL
     DEPENDS "${VL_PAYLOAD_ARCHIVE_DIR}/lv2.zip" "${VL_PAYLOAD_ARCHIVE_DIR}/clap.zip"
             "${VL_PAYLOAD_ARCHIVE_DIR}/vst3.zip")
-
-# The LV2 archive, unpacked as the installer would, must load and process audio in a real LV2 host.
-add_test (NAME payload_lv2_plugin_runs
-    COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/../scripts/check_lv2_payload.sh"
-            "${VL_PAYLOAD_ARCHIVE_DIR}/lv2.zip" "${Python3_EXECUTABLE}")

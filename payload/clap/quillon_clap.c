@@ -22,8 +22,16 @@ static Quillon* self (const vl_clap_plugin* plugin) { return (Quillon*) plugin->
 static const char* const features[] = { "audio-effect", "utility", "stereo", NULL };
 
 static const vl_clap_plugin_descriptor descriptor = {
-    { 1, 0, 0 }, QUILLON_CLAP_ID, QUILLON_NAME,  QUILLON_VENDOR, QUILLON_URL, "",
-    "",          QUILLON_VERSION, "Stereo gain", features,
+    .clap_version = { 1, 0, 0 },
+    .id = QUILLON_CLAP_ID,
+    .name = QUILLON_NAME,
+    .vendor = QUILLON_VENDOR,
+    .url = QUILLON_URL,
+    .manual_url = "",
+    .support_url = "",
+    .version = QUILLON_VERSION,
+    .description = "Stereo gain",
+    .features = features,
 };
 
 /* Applies one parameter event; events for other parameters or of other kinds are ignored. */
