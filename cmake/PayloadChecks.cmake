@@ -26,3 +26,8 @@ foreach (format IN ITEMS vst3 lv2 clap)
         COMMAND sh "${VL_PAYLOAD_CHECK}" process ${format} "${VL_PAYLOAD_ARCHIVE_DIR}/${format}.zip"
                 "${Python3_EXECUTABLE}" $<TARGET_FILE:vl_plugin_host>)
 endforeach()
+
+# Two builds in different folders give the same archives.
+add_test (NAME payload_builds_reproducibly
+    COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/check_payload_reproducible.sh"
+            "${PROJECT_SOURCE_DIR}" "${VL_PAYLOAD_ARCHIVE_DIR}")
