@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs one payload archive into a temporary home, laid out as the installer lays it out, and checks
 # the plug-in in a real host:
-#   check_payload_hosts.sh ardour   vst3.zip PYTHON            Ardour's VST3 scanner indexes Quillon
+#   check_payload_hosts.sh ardour   vst3.zip PYTHON            Ardour's VST3 scanner indexes Quillon as
+#                                                              moduleinfo.json describes it
 #   check_payload_hosts.sh qtractor clap.zip PYTHON            Qtractor's plug-in scanner loads Quillon
 #   check_payload_hosts.sh process  vst3|lv2|clap ARCHIVE PYTHON HOST
 #                                                              our host halves a sine through Quillon
@@ -46,6 +47,15 @@ case "$check" in
         LD_LIBRARY_PATH="$(dirname "$scanner")" "$scanner" -f -v "$bundle" >"$work/out.txt" 2>&1 || status=$?
         if [ "$status" -ne 0 ] || ! grep -q '<VST3Info [^>]*name="Quillon"' "$work/out.txt"; then
             echo "FAIL: $scanner exits $status and does not index Quillon"
+            cat "$work/out.txt"
+            exit 1
+        fi
+        # Hosts may read moduleinfo.json instead of loading the binary: it must describe the same class.
+        info="$bundle/Contents/Resources/moduleinfo.json"
+        cid="$(sed -n 's/.*"CID": *"\([0-9A-F]*\)".*/\1/p' "$info")"
+        version="$(sed -n 's/^  "Version": *"\([^"]*\)".*/\1/p' "$info")"
+        if ! grep -q "<VST3Info uid=\"$cid\" [^>]*version=\"$version\"" "$work/out.txt"; then
+            echo "FAIL: the binary's class is not moduleinfo.json's (CID '$cid', version '$version')"
             cat "$work/out.txt"
             exit 1
         fi
