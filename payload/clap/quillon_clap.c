@@ -4,6 +4,7 @@
 #include "../common/quillon_gain.h"
 #include "clap_abi.h"
 
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,7 +15,7 @@
 typedef struct
 {
     vl_clap_plugin plugin;
-    double gainDb; /* written on the main thread while inactive, or on the audio thread */
+    _Atomic double gainDb; /* set by process, by params flush and by loading a state, which may overlap */
 } Quillon;
 
 static Quillon* self (const vl_clap_plugin* plugin) { return (Quillon*) plugin->plugin_data; }

@@ -58,6 +58,9 @@ public:
     // FUnknown
     tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
     {
+        if (object == nullptr)
+            return kInvalidArgument;
+
         FUnknown* found = nullptr;
 
         if (same (iid, FUnknown_iid) || same (iid, IPluginBase_iid) || same (iid, Vst::IComponent_iid))
@@ -143,7 +146,7 @@ public:
 
     tresult PLUGIN_API getState (IBStream* state) override
     {
-        double db = processorGainDb;
+        double db = processorGainDb.load();
         int32 written = 0;
 
         if (state == nullptr || state->write (&db, sizeof (db), &written) != kResultOk || written != sizeof (db))
@@ -326,7 +329,7 @@ private:
     {
         const auto& in = data.inputs[0];
         auto& out = data.outputs[0];
-        const float gain = quillonGainFromDecibels (processorGainDb);
+        const float gain = quillonGainFromDecibels (processorGainDb.load());
 
         for (int32 channel = 0; channel < out.numChannels; ++channel)
         {
@@ -340,7 +343,7 @@ private:
     }
 
     std::atomic<uint32> references{ 1 };
-    double processorGainDb = QUILLON_GAIN_DEFAULT_DB;                          // audio thread
+    std::atomic<double> processorGainDb{ QUILLON_GAIN_DEFAULT_DB };            // set by process and by setState
     double controllerValue = normalisedFromDecibels (QUILLON_GAIN_DEFAULT_DB); // main thread
 };
 
