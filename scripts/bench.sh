@@ -9,7 +9,7 @@ benchmarks=(
     vl_startup_bench
 )
 
-bash scripts/deps.sh
+bash scripts/deps.sh test
 bash scripts/build.sh "${benchmarks[@]}"
 
 for benchmark in "${benchmarks[@]}"; do

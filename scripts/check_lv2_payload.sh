@@ -17,17 +17,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/lv2"
 
 # Unpack with the archive's modes, and insist on a single top-level bundle.
-"$python" - "$archive" "$work/lv2" <<'EOF'
-import os, sys, zipfile
-archive, dest = sys.argv[1], sys.argv[2]
-with zipfile.ZipFile(archive) as z:
-    tops = {n.split("/")[0] for n in z.namelist()}
-    if tops != {"Quillon.lv2"}:
-        sys.exit("FAIL: top-level entries %s" % sorted(tops))
-    for info in z.infolist():
-        path = z.extract(info, dest)
-        os.chmod(path, (info.external_attr >> 16) & 0o777)
-EOF
+"$python" "$(dirname "$0")/unpack_payload.py" "$archive" "$work/lv2" Quillon.lv2
 
 # Only the standard LV2 vocabularies besides our bundle, so nothing else installed can interfere.
 export LV2_PATH="$work/lv2:/usr/lib/lv2"

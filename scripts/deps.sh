@@ -1,30 +1,57 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running, testing and benchmarking need (only what is missing).
+# Installs the Debian packages a command needs (only what is missing):
+#   deps.sh          building and running the installer
+#   deps.sh test     also the tests and benchmarks, and the plug-in hosts the payload checks load it in
 set -euo pipefail
 
+purpose="${1:-run}"
+
 packages=(
-    # build
+    # build (CMake configures the tests too, so GoogleTest is part of every build)
     cmake ninja-build g++ pkg-config python3 juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     lv2-dev zlib1g-dev libgtest-dev googletest
-    # running without a display, and the end-to-end tests
-    xvfb xauth xfonts-base fontconfig openbox xdotool x11-utils imagemagick python3-pil lilv-utils
-    # benchmarks
-    unzip libarchive-tools time bc
+    # running without a display
+    xvfb xauth xfonts-base fontconfig openbox xdotool x11-utils imagemagick
 )
+hosts=()
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+if [ "$purpose" = test ]; then
+    packages+=(
+        # the end-to-end tests and the LV2 check
+        python3-pil lilv-utils
+        # benchmarks
+        unzip libarchive-tools time bc
+    )
+    # Real hosts for the payload checks; without their recommends (sound servers, desktop extras).
+    hosts=(ardour qtractor)
+elif [ "$purpose" != run ]; then
+    echo "usage: $0 [test]" >&2
+    exit 2
+fi
 
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
+missing() {
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    done
+}
+
+mapfile -t missing_packages < <(missing "${packages[@]}")
+mapfile -t missing_hosts < <(missing "${hosts[@]}")
+
+if [ $((${#missing_packages[@]} + ${#missing_hosts[@]})) -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     sudo_cmd=()
     [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+    if [ ${#missing_packages[@]} -gt 0 ]; then
+        echo "Installing: ${missing_packages[*]}"
+        "${sudo_cmd[@]}" apt-get install -y -qq "${missing_packages[@]}" >/dev/null
+    fi
+    if [ ${#missing_hosts[@]} -gt 0 ]; then
+        echo "Installing plug-in hosts: ${missing_hosts[*]}"
+        "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing_hosts[@]}" >/dev/null
+    fi
 fi
 
 # The window manager builds any missing font cache on its first start, which can take minutes on a new

@@ -1,9 +1,10 @@
 /* Quillon LV2: a stereo gain in decibels, the working plug-in shipped in the LV2 payload.
    Gain changes are ramped linearly over one block so that automation does not click. */
 
+#include "../common/quillon_gain.h"
+
 #include <lv2/core/lv2.h>
 
-#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -26,17 +27,6 @@ typedef struct
     float current; /* linear gain reached at the end of the last block */
     int started;   /* zero until the first block, which starts at its target without a ramp */
 } Quillon;
-
-/* The port range is -60..12 dB; a host may still send anything, so clamp before converting. */
-static float gainFromDecibels (float db)
-{
-    if (! (db >= -60.0f))
-        db = -60.0f;
-    else if (db > 12.0f)
-        db = 12.0f;
-
-    return powf (10.0f, db / 20.0f);
-}
 
 static LV2_Handle instantiate (const LV2_Descriptor* descriptor,
                                double rate,
@@ -82,7 +72,7 @@ static void activate (LV2_Handle instance) { ((Quillon*) instance)->started = 0;
 static void run (LV2_Handle instance, uint32_t numSamples)
 {
     Quillon* self = (Quillon*) instance;
-    const float target = gainFromDecibels (self->gainDb != NULL ? *self->gainDb : 0.0f);
+    const float target = quillonGainFromDecibels (self->gainDb != NULL ? *self->gainDb : QUILLON_GAIN_DEFAULT_DB);
 
     if (! self->started)
     {

@@ -1,0 +1,33 @@
+# The payload's plug-ins, unpacked as the installer would, checked in real hosts: Ardour's VST3 scanner,
+# Qtractor's plug-in scanner, lilv's lv2apply, and our own host that runs one process block through each.
+
+# JUCE's plug-in hosting (VST3 and LV2) compiled on its own, apart from the installer's modules, so that
+# the application build never pays for it.
+vl_add_juce_library (vl_host_juce juce::juce_audio_processors)
+target_compile_definitions (vl_host_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+
+add_executable (vl_plugin_host "${PROJECT_SOURCE_DIR}/tests/hosts/PluginHost.cpp")
+target_link_libraries (vl_plugin_host PRIVATE vl_host_juce vl_warnings ${CMAKE_DL_LIBS})
+
+# lilv's own tools list, describe and run the LV2.
+add_test (NAME payload_lv2_plugin_runs
+    COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/check_lv2_payload.sh"
+            "${VL_PAYLOAD_ARCHIVE_DIR}/lv2.zip" "${Python3_EXECUTABLE}")
+
+set (VL_PAYLOAD_CHECK "${PROJECT_SOURCE_DIR}/scripts/check_payload_hosts.sh")
+
+add_test (NAME payload_vst3_ardour_scan
+    COMMAND sh "${VL_PAYLOAD_CHECK}" ardour "${VL_PAYLOAD_ARCHIVE_DIR}/vst3.zip" "${Python3_EXECUTABLE}")
+add_test (NAME payload_clap_qtractor_scan
+    COMMAND sh "${VL_PAYLOAD_CHECK}" qtractor "${VL_PAYLOAD_ARCHIVE_DIR}/clap.zip" "${Python3_EXECUTABLE}")
+
+foreach (format IN ITEMS vst3 lv2 clap)
+    add_test (NAME payload_${format}_halves_a_sine
+        COMMAND sh "${VL_PAYLOAD_CHECK}" process ${format} "${VL_PAYLOAD_ARCHIVE_DIR}/${format}.zip"
+                "${Python3_EXECUTABLE}" $<TARGET_FILE:vl_plugin_host>)
+endforeach()
+
+# Two builds in different folders give the same archives.
+add_test (NAME payload_builds_reproducibly
+    COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/check_payload_reproducible.sh"
+            "${PROJECT_SOURCE_DIR}" "${VL_PAYLOAD_ARCHIVE_DIR}")
