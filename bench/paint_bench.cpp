@@ -73,7 +73,9 @@ bool allFormatsInstalled (const MainComponent& screen, bool installed)
         const auto status =
             detectFormatStatus (i, screen.installFolders[(size_t) i], screen.productName, screen.productVersion);
 
-        if ((status.state != FormatStatus::notInstalled) != installed)
+        const auto present = status.state == FormatStatus::installed || status.state == FormatStatus::needsUpdate;
+
+        if (present != installed)
             return false;
     }
 

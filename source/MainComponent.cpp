@@ -4,6 +4,7 @@
 #include "BinaryData.h"
 #include "FirstPaintProbe.h"
 #include "Painting.h"
+#include "Paths.h"
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
 #include "SettingsFile.h"
@@ -48,8 +49,13 @@ MainComponent::MainComponent()
 
     platformSuffix = ProductConfig::platformSuffix;
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    installFolders = SettingsFile::defaultInstallFolders (home);
+    // Without a home folder nothing is read or written: every folder would land below the root.
+    const auto found = homeFolder();
+    home = found.folder;
+    homeProblem = found.problem;
+
+    if (found.found())
+        installFolders = SettingsFile::defaultInstallFolders (home);
 
     productName = productNameForBundles (ProductConfig::productName);
     productVersion = ProductConfig::productVersion;
@@ -57,8 +63,11 @@ MainComponent::MainComponent()
     websiteUrl = juce::URL (ProductConfig::websiteUrl);
     manualUrl = juce::URL (ProductConfig::manualUrl);
 
-    settingsFolder = home.getChildFile ("Music/Veltrona");
-    SettingsFile::readOrCreate (SettingsFile::fileIn (settingsFolder), installFolders);
+    if (found.found())
+    {
+        settingsFolder = home.getChildFile ("Music/Veltrona");
+        SettingsFile::readOrCreate (SettingsFile::fileIn (settingsFolder), installFolders, home);
+    }
 
     for (int i = 0; i < (int) extraButtons.size(); ++i)
         extraButtons[(size_t) i] = createTransparentButton (*this, *this, extra_names[i]);
@@ -71,6 +80,15 @@ MainComponent::MainComponent()
 
     installButton = createTransparentButton (*this, *this, "INSTALL");
     selectAllButton = createTransparentButton (*this, *this, "SELECT_ALL");
+
+    // Nothing can be installed without a home folder: the screen says so instead of offering the formats.
+    if (! found.found())
+        for (auto* button : { formatButtons[VST3].get(),
+                              formatButtons[CLAP].get(),
+                              formatButtons[LV2].get(),
+                              installButton.get(),
+                              selectAllButton.get() })
+            button->setVisible (false);
 
     helpLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*helpLabel);
@@ -146,7 +164,9 @@ void MainComponent::paint (juce::Graphics& g)
     paintExtras (g);
     paintInstallPill (g);
 
-    if (installFinished)
+    if (homeProblem.isNotEmpty())
+        paintNoHomeFolder (g);
+    else if (installFinished)
         paintRunResult (g);
     else
         paintFormatRows (g);
@@ -287,6 +307,20 @@ void MainComponent::paintRunResult (juce::Graphics& g)
     }
 }
 
+void MainComponent::paintNoHomeFolder (juce::Graphics& g)
+{
+    const auto u = layoutUnit;
+    const juce::Rectangle<float> area (4.0f * u, 28.0f * u, 92.0f * u, 38.0f * u);
+
+    g.setColour (colorHighlight4);
+    g.setFont (fontOfHeight (8.0f * u));
+    g.drawText ("NO HOME FOLDER", area.withHeight (12.0f * u), juce::Justification::centred, true);
+
+    g.setColour (colorLight2);
+    g.setFont (fontOfHeight (3.5f * u));
+    g.drawText (homeProblem, area.withTrimmedTop (14.0f * u).withHeight (5.0f * u), juce::Justification::centred, true);
+}
+
 void MainComponent::paintFormatRows (juce::Graphics& g)
 {
     const auto u = layoutUnit;
@@ -305,7 +339,7 @@ void MainComponent::paintFormatRows (juce::Graphics& g)
         const auto status = detectFormatStatus (i, installFolders[(size_t) i], productName, productVersion);
         const auto hovered = button.isOver();
 
-        const auto fill = status.state == FormatStatus::notInstalled
+        const auto fill = status.state == FormatStatus::notInstalled || status.state == FormatStatus::notConfigured
                               ? colorLight2.withAlpha (hovered ? 0.5f : 0.35f)
                               : (status.state == FormatStatus::needsUpdate ? colorHighlight4 : colorHighlight2)
                                     .withAlpha (hovered ? 1.0f : 0.9f);
@@ -437,7 +471,7 @@ void MainComponent::runInstall()
 void MainComponent::settingsCallback (const juce::String& key, const juce::String& value)
 {
     if (const auto format = settings_keys.indexOf (key); format >= 0)
-        installFolders[(size_t) format] = SettingsFile::pathToFolder (value);
+        installFolders[(size_t) format] = SettingsFile::pathToFolder (value, home);
 
     repaint();
 }

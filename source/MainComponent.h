@@ -63,7 +63,9 @@ public:
     std::unique_ptr<juce::Drawable> logo;
     juce::URL websiteUrl;
     juce::URL manualUrl;
-    juce::File settingsFolder;
+    juce::File settingsFolder; // none without a home folder
+    juce::File home;           // none when homeProblem says why
+    juce::String homeProblem;  // why there is no home folder; empty when there is one
     bool uninstallMode = false;
     bool installFinished = false;
     std::array<bool, 3> formatSelected{};
@@ -81,6 +83,7 @@ private:
     void paintExtras (juce::Graphics& g);
     void paintInstallPill (juce::Graphics& g);
     void paintRunResult (juce::Graphics& g);
+    void paintNoHomeFolder (juce::Graphics& g);
     void paintFormatRows (juce::Graphics& g);
     juce::Font fontOfHeight (float height) const;
 

@@ -105,7 +105,7 @@ protected:
     std::array<juce::File, 3> readOrCreate()
     {
         auto folders = defaults;
-        SettingsFile::readOrCreate (settingsFile, folders);
+        SettingsFile::readOrCreate (settingsFile, folders, home);
         return folders;
     }
 
@@ -117,7 +117,7 @@ TEST_F (SettingsFileTest, DefaultFileForHomeUserMatchesTheLayoutByteForByte)
 {
     ASSERT_TRUE (settingsFolder.createDirectory());
     std::array<juce::File, 3> folders = SettingsFile::defaultInstallFolders (juce::File ("/home/user"));
-    SettingsFile::readOrCreate (settingsFile, folders);
+    SettingsFile::readOrCreate (settingsFile, folders, home);
 
     // The note overflows the first attribute line, so the three paths share the fourth line.
     const auto expected =
@@ -147,7 +147,7 @@ TEST_F (SettingsFileTest, LongAndNonAsciiPathsAreWrappedEscapedAndReadBack)
 
     ASSERT_TRUE (settingsFolder.createDirectory());
     std::array<juce::File, 3> folders{ juce::File (longPath), juce::File (oddPath), juce::File (shortPath) };
-    SettingsFile::readOrCreate (settingsFile, folders);
+    SettingsFile::readOrCreate (settingsFile, folders, home);
 
     const auto text = rawBytesOf (settingsFile);
     EXPECT_EQ (text,
@@ -292,10 +292,17 @@ TEST_F (SettingsFileTest, PathsFollowTheFrameworkRules)
         { "/opt/a/../vst3", juce::File ("/opt/vst3") },
         { "~/.clap", home.getChildFile (".clap") },
         { "~", home },
+        { "~/", home },
+        { "~//lv2", home.getChildFile ("lv2") },
+        { "~/../x", home.getSiblingFile ("x") },
+        { "~/a/../../x", home.getSiblingFile ("x") },
         { "plug-ins/lv2", cwd.getChildFile ("plug-ins/lv2") },
         { "./lv2", cwd.getChildFile ("lv2") },
     };
 
     for (auto& [path, expected] : cases)
-        EXPECT_EQ (SettingsFile::pathToFolder (path), expected) << path;
+        EXPECT_EQ (SettingsFile::pathToFolder (path, home), expected) << path;
+
+    // Without a home folder "~" names nothing.
+    EXPECT_EQ (SettingsFile::pathToFolder ("~/.clap", juce::File()), juce::File());
 }
