@@ -162,14 +162,21 @@ void MainComponent::paint (juce::Graphics& g)
 
     paintHeader (g);
     paintExtras (g);
-    paintInstallPill (g);
 
+    // Without a home folder there is nothing to install: no pill, no formats.
     if (homeProblem.isNotEmpty())
+    {
         paintNoHomeFolder (g);
-    else if (installFinished)
-        paintRunResult (g);
+    }
     else
-        paintFormatRows (g);
+    {
+        paintInstallPill (g);
+
+        if (installFinished)
+            paintRunResult (g);
+        else
+            paintFormatRows (g);
+    }
 
     reportFirstPaintIfRequested(); // start-up benchmark hook: no-op unless VL_BENCH_FIRST_PAINT_FILE is set
 }

@@ -12,9 +12,12 @@ SETTINGS = "Music/Veltrona/PluginManagerSettings.txt"
 
 
 def snapshot(folder):
-    """Every entry below a folder, links not followed: its type and what it holds."""
+    """Every entry below a folder, links not followed: its type and what it holds. The desktop's cache is left
+    out: the window manager and the framework's gsettings queries (dconf) keep theirs there."""
     entries = {}
     for parent, folders, files in os.walk(folder):
+        if parent == str(folder):
+            folders[:] = [name for name in folders if name != ".cache"]
         for name in folders + files:
             path = os.path.join(parent, name)
             relative = os.path.relpath(path, folder)
@@ -85,6 +88,8 @@ class HostileInputTest(EndToEndTest):
                     app.click_on("INSTALL")
 
                 # The settings panel reads the file again, and shows whatever it finds without crashing.
+                app.park_pointer(u)
+                app.wait_screen(lambda im: True, what="a settled main screen")
                 app.click_on("SETTINGS", u)
                 app.wait_screen(lambda im: panel_covers(im, u), what="the settings panel", name=slug + "-settings")
                 fields = app.screenshot().crop(*app.rect("FIELD0", u))
