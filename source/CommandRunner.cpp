@@ -123,15 +123,15 @@ namespace
 
             const juce::String name = format_names[i];
 
-            if (result.succeeded)
+            if (result.succeeded())
             {
                 out << name << ": " << outcomeLine (installation, i, uninstall, wasPresent[(size_t) i]) << std::endl;
                 continue;
             }
 
             out << name << ": " << (uninstall ? "uninstall" : "install") << " failed" << std::endl;
-            err << name << ": " << result.reason
-                << (isConfigured (jobs[(size_t) i].installFolder) ? "" : " (see --set-folder)") << std::endl;
+            err << name << ": " << reasonText (result)
+                << (result.error == InstallError::notConfigured ? " (see --set-folder)" : "") << std::endl;
             exitCode = exitFailed;
         }
 
