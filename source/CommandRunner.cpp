@@ -109,7 +109,13 @@ namespace
             if (RunProgress::wantedOnStandardError())
                 progress = std::make_unique<RunProgress> (err, uninstall ? "Uninstalling" : "Installing", chosen);
 
-            results = InstallEngine::run (jobs, uninstall);
+            results = InstallEngine::run (jobs,
+                                          uninstall,
+                                          [&progress] (int format)
+                                          {
+                                              if (progress != nullptr)
+                                                  progress->formatDone (format);
+                                          });
         }
 
         auto exitCode = exitDone;

@@ -6,17 +6,19 @@
 
 namespace
 {
-constexpr auto quietPeriod = std::chrono::seconds (1);
-
 bool anyPending (const std::array<bool, 3>& pending)
 {
     return std::find (pending.begin(), pending.end(), true) != pending.end();
 }
 } // namespace
 
-RunProgress::RunProgress (std::ostream& streamToUse, const juce::String& verbToUse, const std::array<bool, 3>& chosen)
+RunProgress::RunProgress (std::ostream& streamToUse,
+                          const juce::String& verbToUse,
+                          const std::array<bool, 3>& chosen,
+                          std::chrono::milliseconds quietPeriodToUse)
     : stream (streamToUse)
     , verb (verbToUse)
+    , quietPeriod (quietPeriodToUse)
     , pending (chosen)
     , startTime (juce::Time::getMillisecondCounter())
     , watcher ([this] { watch(); })

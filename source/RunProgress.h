@@ -4,6 +4,7 @@
 
 #include <JuceHeader.h>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
@@ -12,8 +13,12 @@
 class RunProgress final
 {
 public:
-    // verb: "Installing" or "Uninstalling"; chosen: the formats of the run, in format order.
-    RunProgress (std::ostream& stream, const juce::String& verb, const std::array<bool, 3>& chosen);
+    // verb: "Installing" or "Uninstalling"; chosen: the formats of the run, in format order. Nothing is shown
+    // for a run that ends within the quiet period.
+    RunProgress (std::ostream& stream,
+                 const juce::String& verb,
+                 const std::array<bool, 3>& chosen,
+                 std::chrono::milliseconds quietPeriod = std::chrono::seconds (1));
     ~RunProgress();
 
     // Called from any thread when a format's part of the run has ended.
@@ -27,6 +32,7 @@ private:
 
     std::ostream& stream;
     const juce::String verb;
+    const std::chrono::milliseconds quietPeriod;
     std::array<bool, 3> pending;
     bool shown = false, stopping = false;
     juce::uint32 startTime;
