@@ -4,7 +4,7 @@
 
 #include "InstallError.h"
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 #include <array>
 #include <functional>
 
