@@ -73,7 +73,8 @@ FormatStatus InstallerSession::status (int format) const
     return detectFormatStatus (format, installFolders[(size_t) format], product.name, product.version);
 }
 
-const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall)
+const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall,
+                                                                   const std::function<void (int format)>& formatDone)
 {
     std::array<InstallJob, numFormats> jobs;
 
@@ -88,7 +89,7 @@ const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstal
     }
 
     runWasUninstall = uninstall;
-    runResults = InstallEngine::run (jobs, uninstall);
+    runResults = InstallEngine::run (jobs, uninstall, formatDone);
 
     formatSelected.fill (false);
     installFinished = true;

@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <functional>
 
 // The product this installer carries.
 struct ProductDescriptor
@@ -57,8 +58,9 @@ public:
     FormatStatus status (int format) const;
 
     // Installs (or uninstalls) the selected formats with the embedded archives, keeps the results, clears the
-    // selection and marks the run finished.
-    const std::array<FormatResult, numFormats>& run (bool uninstall);
+    // selection and marks the run finished. formatDone: as for InstallEngine::run.
+    const std::array<FormatResult, numFormats>& run (bool uninstall,
+                                                     const std::function<void (int format)>& formatDone = nullptr);
 
     // Whether no format of the last run failed.
     bool runSucceeded() const;

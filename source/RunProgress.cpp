@@ -1,12 +1,12 @@
 // Progress lines for long command-line runs.
 #include "RunProgress.h"
-#include "Shared.h"
+#include "Formats.h"
 
 #include <unistd.h>
 
 namespace
 {
-bool anyPending (const std::array<bool, 3>& pending)
+bool anyPending (const std::array<bool, numFormats>& pending)
 {
     return std::find (pending.begin(), pending.end(), true) != pending.end();
 }
@@ -14,7 +14,7 @@ bool anyPending (const std::array<bool, 3>& pending)
 
 RunProgress::RunProgress (std::ostream& streamToUse,
                           const juce::String& verbToUse,
-                          const std::array<bool, 3>& chosen,
+                          const std::array<bool, numFormats>& chosen,
                           std::chrono::milliseconds quietPeriodToUse)
     : stream (streamToUse)
     , verb (verbToUse)
@@ -50,7 +50,8 @@ void RunProgress::formatDone (int format)
     if (shown)
     {
         const auto seconds = (double) (juce::Time::getMillisecondCounter() - startTime) / 1000.0;
-        stream << "  " << format_names[format] << " done after " << juce::String (seconds, 1) << " s" << std::endl;
+        stream << "  " << formatTable[(size_t) format].name << " done after " << juce::String (seconds, 1) << " s"
+               << std::endl;
     }
 
     changed.notify_all();
@@ -67,7 +68,7 @@ void RunProgress::watch()
 
     for (int i = 0; i < numFormats; ++i)
         if (pending[(size_t) i])
-            names.add (format_names[i]);
+            names.add (formatTable[(size_t) i].name);
 
     stream << verb << " " << names.joinIntoString (", ") << " ..." << std::endl;
     shown = true;

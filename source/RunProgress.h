@@ -2,7 +2,9 @@
 // being worked on and each one as it finishes.
 #pragma once
 
-#include <JuceHeader.h>
+#include "Formats.h"
+
+#include <juce_core/juce_core.h>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +19,7 @@ public:
     // for a run that ends within the quiet period.
     RunProgress (std::ostream& stream,
                  const juce::String& verb,
-                 const std::array<bool, 3>& chosen,
+                 const std::array<bool, numFormats>& chosen,
                  std::chrono::milliseconds quietPeriod = std::chrono::seconds (1));
     ~RunProgress();
 
@@ -33,7 +35,7 @@ private:
     std::ostream& stream;
     const juce::String verb;
     const std::chrono::milliseconds quietPeriod;
-    std::array<bool, 3> pending;
+    std::array<bool, numFormats> pending;
     bool shown = false, stopping = false;
     juce::uint32 startTime;
     std::mutex lock;
