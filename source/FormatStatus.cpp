@@ -1,7 +1,7 @@
 // Format status detection: the installed bundle of a format, its version, and the text that states it.
 #include "FormatStatus.h"
+#include "Formats.h"
 #include "Paths.h"
-#include "Shared.h"
 
 namespace
 {
@@ -30,7 +30,7 @@ juce::File installedBundle (int format, const juce::File& installFolder, const j
     if (! isConfiguredFolder (installFolder) || format < 0 || format >= numFormats)
         return {};
 
-    return installFolder.getChildFile (productName + format_extensions[format]);
+    return installFolder.getChildFile (productName + formatTable[(size_t) format].bundleExtension);
 }
 
 FormatStatus detectFormatStatus (int format,

@@ -2,16 +2,11 @@
 // bundle has been unpacked: a failed update leaves the old one exactly as it was.
 #pragma once
 
-#include <JuceHeader.h>
-#include <array>
+#include "InstallError.h"
 
-// The outcome of one format in one run.
-struct FormatResult
-{
-    bool attempted = false; // the format was selected for the run
-    bool succeeded = false;
-    juce::String reason; // short, for the screen: "folder not writable", "disk full", ...
-};
+#include <juce_core/juce_core.h>
+#include <array>
+#include <functional>
 
 // One format's part of a run.
 struct InstallJob
@@ -37,6 +32,9 @@ FormatResult installBundle (const juce::File& installFolder,
 FormatResult uninstallBundle (const juce::File& installFolder, const juce::String& bundleName);
 
 // A whole run over the three formats, in format order; unselected formats are not attempted.
-// Returns when every format is done (the archives may be unpacked side by side).
-std::array<FormatResult, 3> run (const std::array<InstallJob, 3>& jobs, bool uninstall);
+// Returns when every format is done (the archives may be unpacked side by side). formatDone, when given, is
+// called with each attempted format as soon as its part has ended, on the thread that did it.
+std::array<FormatResult, 3> run (const std::array<InstallJob, 3>& jobs,
+                                 bool uninstall,
+                                 const std::function<void (int format)>& formatDone = nullptr);
 } // namespace InstallEngine

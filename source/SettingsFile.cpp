@@ -1,7 +1,7 @@
 // The shared settings file: reading it at start-up, creating it with the defaults, rewriting one key.
 #include "SettingsFile.h"
+#include "Formats.h"
 #include "Paths.h"
-#include "Shared.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -150,7 +150,12 @@ juce::File fileIn (const juce::File& settingsFolder)
 
 std::array<juce::File, 3> defaultInstallFolders (const juce::File& home)
 {
-    return { home.getChildFile (".vst3"), home.getChildFile (".clap"), home.getChildFile (".lv2") };
+    std::array<juce::File, 3> folders;
+
+    for (size_t i = 0; i < folders.size(); ++i)
+        folders[i] = home.getChildFile (formatTable[i].defaultFolder);
+
+    return folders;
 }
 
 juce::File pathToFolder (const juce::String& path, const juce::File& home)
@@ -201,9 +206,10 @@ std::unique_ptr<juce::XmlElement> createDefaultDocument (const std::array<juce::
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
     root->setAttribute (noteKey, noteText);
-    root->setAttribute (settings_keys[CLAP], installFolders[CLAP].getFullPathName());
-    root->setAttribute (settings_keys[VST3], installFolders[VST3].getFullPathName());
-    root->setAttribute (settings_keys[LV2], installFolders[LV2].getFullPathName());
+
+    for (const auto format : { CLAP, VST3, LV2 })
+        root->setAttribute (formatTable[format].settingsKey, installFolders[format].getFullPathName());
+
     return root;
 }
 
@@ -238,7 +244,7 @@ ReadOutcome
 
     for (int i = 0; i < numFormats; ++i)
     {
-        auto folder = pathToFolder (document.root->getStringAttribute (settings_keys[i]), home);
+        auto folder = pathToFolder (document.root->getStringAttribute (formatTable[(size_t) i].settingsKey), home);
         installFolders[(size_t) i] = folder;
 
         // A path too long for the system is never created, not even the part of it that fits.

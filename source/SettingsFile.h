@@ -2,7 +2,7 @@
 // rewriting one key. Needs no window.
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 #include <array>
 
 namespace SettingsFile
@@ -66,6 +66,6 @@ ReadOutcome
     readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& installFolders, const juce::File& home);
 
 // Sets one attribute (keeping the order of the others, appending a missing one) and rewrites the file.
-// Does nothing if the file cannot be read.
+// Does nothing if the file cannot be read; returns false when nothing was written.
 bool writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value);
 } // namespace SettingsFile

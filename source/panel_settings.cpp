@@ -20,7 +20,8 @@ panel_settings::panel_settings (const juce::File& settingsFileToUse,
     : settingsFile (settingsFileToUse)
     , settingsCallback (std::move (callback))
 {
-    entries = { { { "VST3", "VST3_Path" }, { "CLAP", "CLAP_Path" }, { "LV2", "LV2_Path" } } };
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = { formatTable[i].name, formatTable[i].settingsKey };
 
     // Read once for all rows; a missing or unreadable file leaves the fields empty.
     const auto document = SettingsFile::readDocument (settingsFile);

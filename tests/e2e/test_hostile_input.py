@@ -1,8 +1,9 @@
-# Hostile settings files and home folders with the real program: it shows its window and the settings panel
-# within a bounded time, keeps running, leaves the input as it was and writes nothing anywhere.
+# Hostile settings files and home folders with the real program: its command line answers and its window and
+# settings panel show within a bounded time, it keeps running, leaves the input as it was and writes nothing.
 import hashlib
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
@@ -46,31 +47,50 @@ def make_settings(home, make):
 
 
 CASES = (
-    # name, arrangement of the temporary home, HOME for the program (None: the temporary home), formats shown
-    ("a FIFO as the settings file", lambda home: make_settings(home, lambda s: os.mkfifo(s)), None, True),
+    # name, arrangement of the temporary home, HOME for the program (None: the temporary home), whether the
+    # window offers the formats, and what `--status` answers: exit code and a part of its standard error
+    ("a FIFO as the settings file", lambda home: make_settings(home, lambda s: os.mkfifo(s)), None, True,
+     (0, "PluginManagerSettings.txt is not a regular file; the default folders are used")),
     ("a link to /dev/zero as the settings file",
-     lambda home: make_settings(home, lambda s: s.symlink_to("/dev/zero")), None, True),
+     lambda home: make_settings(home, lambda s: s.symlink_to("/dev/zero")), None, True,
+     (0, "PluginManagerSettings.txt is not a regular file; the default folders are used")),
     ("a 3-million-character path in the settings file",
-     lambda home: make_settings(home, lambda s: s.write_bytes(settings_with_vst3_path(3_000_000))), None, True),
+     lambda home: make_settings(home, lambda s: s.write_bytes(settings_with_vst3_path(3_000_000))), None, True,
+     (0, "PluginManagerSettings.txt is larger than 1 MB; the default folders are used")),
     ("a path of almost 1 MB in the settings file",
-     lambda home: make_settings(home, lambda s: s.write_bytes(settings_with_vst3_path(1_000_000))), None, True),
-    ("an empty HOME", lambda home: (home / "Music/Veltrona").mkdir(parents=True), "", False),
-    ("a relative HOME", lambda home: (home / "relative/Music/Veltrona").mkdir(parents=True), "relative", False),
+     lambda home: make_settings(home, lambda s: s.write_bytes(settings_with_vst3_path(1_000_000))), None, True,
+     (0, "")),
+    ("an empty HOME", lambda home: (home / "Music/Veltrona").mkdir(parents=True), "", False,
+     (1, "no home folder: HOME is empty; nothing was done")),
+    ("a relative HOME", lambda home: (home / "relative/Music/Veltrona").mkdir(parents=True), "relative", False,
+     (1, "no home folder: HOME is not an absolute path; nothing was done")),
 )
 
 
 class HostileInputTest(EndToEndTest):
     def test_hostile_settings_and_homes_are_answered_at_once_and_left_alone(self):
         home = self.home
-        for name, arrange, home_variable, formats_shown in CASES:
+        for name, arrange, home_variable, formats_shown, (status_code, status_error) in CASES:
             with self.subTest(name):
                 shutil.rmtree(home)
                 home.mkdir()
                 arrange(home)
                 before, root_before = snapshot(home), sorted(os.listdir("/"))
+                env = None if home_variable is None else {"HOME": home_variable}
+
+                # The command line answers at once, without a display, with one line on stderr at the most.
+                cli_env = self.desktop.env(env)
+                del cli_env["DISPLAY"]
+                status = subprocess.run([os.environ["VL_INSTALLER"], "--status"], env=cli_env, cwd=str(home),
+                                        stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+                self.assertEqual(status.returncode, status_code, status.stderr)
+                self.assertEqual(len(status.stderr.splitlines()), 1 if status_error else 0, status.stderr)
+                self.assertIn(status_error, status.stderr)
+                if status_code == 0:
+                    vst3 = "not configured" if name.startswith("a path of almost") else "not installed"
+                    self.assertRegex(status.stdout.splitlines()[0], r"^VST3 +%s\b" % vst3)
 
                 # Start-up: the window maps and paints within the harness's bounded waits.
-                env = None if home_variable is None else {"HOME": home_variable}
                 app = self.desktop.start_app(env=env)
                 u = app.unit()
                 slug = name.replace(" ", "-").replace("/", "")

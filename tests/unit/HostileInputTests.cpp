@@ -232,8 +232,8 @@ TEST_F (HostileInput, SettingsFilesAndPathsAreAnsweredAtOnceAndLeftAlone)
                                                                               "Quillon.vst3",
                                                                               BinaryData::vst3_zip,
                                                                               (size_t) BinaryData::vst3_zipSize);
-                EXPECT_FALSE (result.succeeded);
-                EXPECT_EQ (result.reason, "path too long");
+                EXPECT_EQ (result.error, InstallError::pathTooLong);
+                EXPECT_EQ (reasonText (result), "path too long");
             }
 
             EXPECT_EQ (snapshot (root.getFullPathName().toStdString()), expected);
