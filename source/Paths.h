@@ -1,7 +1,7 @@
 // Where the user's things are: the home folder, and whether a folder path is one the system can use.
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 
 // The home folder, or why there is none. An empty or relative HOME is an error: it would put every
 // folder below the root or the working folder.
