@@ -72,7 +72,9 @@ bool allFormatsInstalled (const MainComponent& screen, bool installed)
     {
         const auto status = screen.session.status (i);
 
-        if ((status.state != FormatStatus::notInstalled) != installed)
+        const auto present = status.state == FormatStatus::installed || status.state == FormatStatus::needsUpdate;
+
+        if (present != installed)
             return false;
     }
 

@@ -1,6 +1,7 @@
 // Format status detection: the installed bundle of a format, its version, and the text that states it.
 #include "FormatStatus.h"
 #include "Formats.h"
+#include "Paths.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ juce::String readVst3Version (const juce::File& bundle)
 
 juce::File installedBundle (int format, const juce::File& installFolder, const juce::String& productName)
 {
-    if (installFolder.getFullPathName().isEmpty() || format < 0 || format >= numFormats)
+    if (! isConfiguredFolder (installFolder) || format < 0 || format >= numFormats)
         return {};
 
     return installFolder.getChildFile (productName + formatTable[(size_t) format].bundleExtension);
@@ -38,6 +39,13 @@ FormatStatus detectFormatStatus (int format,
                                  const juce::String& productVersion)
 {
     FormatStatus status;
+
+    if (! isConfiguredFolder (installFolder))
+    {
+        status.state = FormatStatus::notConfigured;
+        return status;
+    }
+
     const auto bundle = installedBundle (format, installFolder, productName);
 
     if (bundle == juce::File() || ! bundle.exists())
@@ -57,6 +65,9 @@ juce::String statusText (const FormatStatus& status)
 {
     if (status.state == FormatStatus::notInstalled)
         return "NOT INSTALLED";
+
+    if (status.state == FormatStatus::notConfigured)
+        return "NOT CONFIGURED";
 
     const auto prefix = status.installedVersion.isNotEmpty() ? "v" + status.installedVersion + " " : juce::String();
     return prefix + (status.state == FormatStatus::needsUpdate ? "NEEDS UPDATE" : "INSTALLED");

@@ -1,4 +1,5 @@
-// What is installed for a format: not installed, installed, or older than the version carried.
+// What is installed for a format: not installed, installed, older than the version carried, or nothing to
+// look at because the format has no usable install folder.
 // A pure function of the file system; nothing is cached.
 #pragma once
 
@@ -10,7 +11,8 @@ struct FormatStatus
     {
         notInstalled,
         installed,
-        needsUpdate
+        needsUpdate,
+        notConfigured
     };
 
     State state = notInstalled;
@@ -18,7 +20,7 @@ struct FormatStatus
 };
 
 // The installed bundle of a format: installFolder / (productName + extension). Invalid when the folder is
-// not configured (empty).
+// not configured (empty, or too long for the system).
 juce::File installedBundle (int format, const juce::File& installFolder, const juce::String& productName);
 
 FormatStatus detectFormatStatus (int format,
@@ -26,5 +28,5 @@ FormatStatus detectFormatStatus (int format,
                                  const juce::String& productName,
                                  const juce::String& productVersion);
 
-// "NOT INSTALLED", "v2.3.0 INSTALLED", "v2.2.9 NEEDS UPDATE", "INSTALLED" (no version read).
+// "NOT INSTALLED", "v2.3.0 INSTALLED", "v2.2.9 NEEDS UPDATE", "INSTALLED" (no version read), "NOT CONFIGURED".
 juce::String statusText (const FormatStatus& status);

@@ -2,6 +2,7 @@
 #include "InstallerSession.h"
 
 #include "InstallEngine.h"
+#include "Paths.h"
 #include "ProductConfig.h"
 #include "SettingsFile.h"
 
@@ -21,11 +22,23 @@ ProductDescriptor ProductDescriptor::carried()
 InstallerSession::InstallerSession (const juce::File& home)
     : product (ProductDescriptor::carried())
 {
-    const auto homeFolder =
-        home == juce::File() ? juce::File::getSpecialLocation (juce::File::userHomeDirectory) : home;
+    if (home == juce::File())
+    {
+        const auto found = homeFolder();
+        this->home = found.folder;
+        homeProblem = found.problem;
+    }
+    else
+    {
+        this->home = home;
+    }
 
-    settingsFolder = homeFolder.getChildFile ("Music/Veltrona");
-    installFolders = SettingsFile::defaultInstallFolders (homeFolder);
+    // Every folder would land below the root or the working folder.
+    if (homeProblem.isNotEmpty())
+        return;
+
+    settingsFolder = this->home.getChildFile ("Music/Veltrona");
+    installFolders = SettingsFile::defaultInstallFolders (this->home);
 }
 
 juce::String InstallerSession::productNameForBundles (const juce::String& name)
@@ -35,7 +48,10 @@ juce::String InstallerSession::productNameForBundles (const juce::String& name)
 
 juce::File InstallerSession::settingsFile() const { return SettingsFile::fileIn (settingsFolder); }
 
-void InstallerSession::readOrCreateSettings() { SettingsFile::readOrCreate (settingsFile(), installFolders); }
+SettingsFile::ReadOutcome InstallerSession::readOrCreateSettings()
+{
+    return SettingsFile::readOrCreate (settingsFile(), installFolders, home);
+}
 
 void InstallerSession::selectInstalledFormats()
 {
@@ -58,7 +74,7 @@ bool InstallerSession::setInstallFolder (int format, const juce::File& folder)
 void InstallerSession::applySetting (const juce::String& key, const juce::String& value)
 {
     if (const auto format = formatWithSettingsKey (key); format >= 0)
-        installFolders[(size_t) format] = SettingsFile::pathToFolder (value);
+        installFolders[(size_t) format] = SettingsFile::pathToFolder (value, home);
 }
 
 juce::File InstallerSession::bundleOf (int format) const
@@ -66,14 +82,15 @@ juce::File InstallerSession::bundleOf (int format) const
     return installedBundle (format, installFolders[(size_t) format], product.name);
 }
 
-bool InstallerSession::isConfigured (int format) const { return installFolders[(size_t) format] != juce::File(); }
+bool InstallerSession::isConfigured (int format) const { return isConfiguredFolder (installFolders[(size_t) format]); }
 
 FormatStatus InstallerSession::status (int format) const
 {
     return detectFormatStatus (format, installFolders[(size_t) format], product.name, product.version);
 }
 
-const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall)
+const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall,
+                                                                   const std::function<void (int format)>& formatDone)
 {
     std::array<InstallJob, numFormats> jobs;
 
@@ -88,7 +105,7 @@ const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstal
     }
 
     runWasUninstall = uninstall;
-    runResults = InstallEngine::run (jobs, uninstall);
+    runResults = InstallEngine::run (jobs, uninstall, formatDone);
 
     formatSelected.fill (false);
     installFinished = true;

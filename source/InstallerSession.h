@@ -5,10 +5,12 @@
 #include "FormatStatus.h"
 #include "Formats.h"
 #include "InstallError.h"
+#include "SettingsFile.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <functional>
 
 // The product this installer carries.
 struct ProductDescriptor
@@ -27,7 +29,8 @@ class InstallerSession final
 {
 public:
     // A session for the carried product, with the default install folders below home (the user's home
-    // folder when none is given). Reads nothing yet.
+    // folder when none is given). Reads nothing yet. Without a home folder (homeProblem says why) no folder
+    // is configured and there is no settings file.
     explicit InstallerSession (const juce::File& home = {});
 
     // Bundle names carry the product's name with its first space made an underscore.
@@ -36,9 +39,9 @@ public:
     // The shared settings file, in settingsFolder.
     juce::File settingsFile() const;
 
-    // Start-up: reads the install folders from the settings file (creating the folders it names), or creates
-    // the file with the current folders when it is missing and its folder exists.
-    void readOrCreateSettings();
+    // Start-up: reads the install folders from the settings file (creating the usable folders it names), or
+    // creates the file with the current folders when it is missing and its folder exists. Says what it found.
+    SettingsFile::ReadOutcome readOrCreateSettings();
 
     // Selects exactly the formats whose bundle is present, as the screen does when it opens.
     void selectInstalledFormats();
@@ -57,13 +60,16 @@ public:
     FormatStatus status (int format) const;
 
     // Installs (or uninstalls) the selected formats with the embedded archives, keeps the results, clears the
-    // selection and marks the run finished.
-    const std::array<FormatResult, numFormats>& run (bool uninstall);
+    // selection and marks the run finished. formatDone: as for InstallEngine::run.
+    const std::array<FormatResult, numFormats>& run (bool uninstall,
+                                                     const std::function<void (int format)>& formatDone = nullptr);
 
     // Whether no format of the last run failed.
     bool runSucceeded() const;
 
     ProductDescriptor product;
+    juce::File home;          // what a leading "~" in a folder path stands for; none without a home folder
+    juce::String homeProblem; // why there is no home folder; empty when there is one
     juce::File settingsFolder;
     std::array<juce::File, numFormats> installFolders;
     std::array<bool, numFormats> formatSelected{};

@@ -51,6 +51,7 @@ MainComponent::MainComponent()
     websiteUrl = juce::URL (ProductConfig::websiteUrl);
     manualUrl = juce::URL (ProductConfig::manualUrl);
 
+    // Without a home folder the session reads and writes nothing.
     session.readOrCreateSettings();
     session.selectInstalledFormats();
 
@@ -62,6 +63,15 @@ MainComponent::MainComponent()
 
     installButton = createTransparentButton (*this, *this, "INSTALL");
     selectAllButton = createTransparentButton (*this, *this, "SELECT_ALL");
+
+    // Nothing can be installed without a home folder: the screen says so instead of offering the formats.
+    if (session.homeProblem.isNotEmpty())
+        for (auto* button : { formatButtons[VST3].get(),
+                              formatButtons[CLAP].get(),
+                              formatButtons[LV2].get(),
+                              installButton.get(),
+                              selectAllButton.get() })
+            button->setVisible (false);
 
     helpLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*helpLabel);
@@ -125,12 +135,21 @@ void MainComponent::paint (juce::Graphics& g)
 
     paintHeader (g);
     paintExtras (g);
-    paintInstallPill (g);
 
-    if (session.installFinished)
-        paintRunResult (g);
+    // Without a home folder there is nothing to install: no pill, no formats.
+    if (session.homeProblem.isNotEmpty())
+    {
+        paintNoHomeFolder (g);
+    }
     else
-        paintFormatRows (g);
+    {
+        paintInstallPill (g);
+
+        if (session.installFinished)
+            paintRunResult (g);
+        else
+            paintFormatRows (g);
+    }
 
     reportFirstPaintIfRequested(); // start-up benchmark hook: no-op unless VL_BENCH_FIRST_PAINT_FILE is set
 }
@@ -267,6 +286,23 @@ void MainComponent::paintRunResult (juce::Graphics& g)
     }
 }
 
+void MainComponent::paintNoHomeFolder (juce::Graphics& g)
+{
+    const auto u = layoutUnit;
+    const juce::Rectangle<float> area (4.0f * u, 28.0f * u, 92.0f * u, 38.0f * u);
+
+    g.setColour (colorHighlight4);
+    g.setFont (fontOfHeight (8.0f * u));
+    g.drawText ("NO HOME FOLDER", area.withHeight (12.0f * u), juce::Justification::centred, true);
+
+    g.setColour (colorLight2);
+    g.setFont (fontOfHeight (3.5f * u));
+    g.drawText (session.homeProblem,
+                area.withTrimmedTop (14.0f * u).withHeight (5.0f * u),
+                juce::Justification::centred,
+                true);
+}
+
 void MainComponent::paintFormatRows (juce::Graphics& g)
 {
     const auto u = layoutUnit;
@@ -285,7 +321,7 @@ void MainComponent::paintFormatRows (juce::Graphics& g)
         const auto status = session.status (i);
         const auto hovered = button.isOver();
 
-        const auto fill = status.state == FormatStatus::notInstalled
+        const auto fill = status.state == FormatStatus::notInstalled || status.state == FormatStatus::notConfigured
                               ? colorLight2.withAlpha (hovered ? 0.5f : 0.35f)
                               : (status.state == FormatStatus::needsUpdate ? colorHighlight4 : colorHighlight2)
                                     .withAlpha (hovered ? 1.0f : 0.9f);

@@ -64,6 +64,7 @@ private:
     void paintExtras (juce::Graphics& g);
     void paintInstallPill (juce::Graphics& g);
     void paintRunResult (juce::Graphics& g);
+    void paintNoHomeFolder (juce::Graphics& g);
     void paintFormatRows (juce::Graphics& g);
     juce::Font fontOfHeight (float height) const;
 

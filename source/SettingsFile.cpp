@@ -1,6 +1,15 @@
 // The shared settings file: reading it at start-up, creating it with the defaults, rewriting one key.
 #include "SettingsFile.h"
 #include "Formats.h"
+#include "Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace SettingsFile
 {
@@ -15,10 +24,127 @@ namespace
         "risk; follow the naming and separator conventions exactly as you see them, or you could end up with "
         "unintended consequences. If you delete this file, the next time you run the Plugin Manager for any VL "
         "product, a new one with the default locations will be written.";
+
+    // The XML parser recurses once per nested element: a file with more markup than this is not parsed, so
+    // that a small file cannot run the stack out. The file as written holds two.
+    constexpr size_t mostMarkupOpenings = 1000;
+
+    ReadOutcome outcomeOf (ReadStatus status, int error = 0) { return { status, error }; }
+
+    // The bytes of a regular file of at most maximumSize bytes. The type is checked before opening (opening a
+    // device can have effects) and again on the open descriptor, which never blocks (a FIFO swapped in).
+    ReadOutcome loadRegularFile (const juce::String& path, juce::MemoryBlock& data)
+    {
+        struct stat info;
+
+        if (lstat (path.toRawUTF8(), &info) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? outcomeOf (ReadStatus::missing)
+                                                       : outcomeOf (ReadStatus::cannotRead, errno);
+
+        if (stat (path.toRawUTF8(), &info) != 0)
+            return errno == ENOENT ? outcomeOf (ReadStatus::notRegularFile) : outcomeOf (ReadStatus::cannotRead, errno);
+
+        if (! S_ISREG (info.st_mode))
+            return outcomeOf (ReadStatus::notRegularFile);
+
+        if (info.st_size > maximumSize)
+            return outcomeOf (ReadStatus::tooLarge);
+
+        const auto fd = open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+        if (fd < 0)
+            return outcomeOf (ReadStatus::cannotRead, errno);
+
+        auto outcome = outcomeOf (ReadStatus::read);
+
+        if (fstat (fd, &info) != 0)
+            outcome = outcomeOf (ReadStatus::cannotRead, errno);
+        else if (! S_ISREG (info.st_mode))
+            outcome = outcomeOf (ReadStatus::notRegularFile);
+        else
+        {
+            // One byte more than allowed tells a file that grew since it was measured.
+            data.setSize ((size_t) maximumSize + 1);
+            size_t total = 0;
+
+            while (total < data.getSize())
+            {
+                const auto got = read (fd, static_cast<char*> (data.getData()) + total, data.getSize() - total);
+
+                if (got < 0 && errno == EINTR)
+                    continue;
+
+                if (got < 0)
+                {
+                    outcome = outcomeOf (ReadStatus::cannotRead, errno);
+                    break;
+                }
+
+                if (got == 0)
+                    break;
+
+                total += (size_t) got;
+            }
+
+            data.setSize (total);
+
+            if (outcome.status == ReadStatus::read && total > (size_t) maximumSize)
+                outcome = outcomeOf (ReadStatus::tooLarge);
+        }
+
+        close (fd);
+        return outcome;
+    }
+
+    // Where a write to the file lands: the file itself when it is missing, the final target of its links when
+    // that is a regular file; nothing otherwise.
+    juce::File writeTarget (const juce::File& file)
+    {
+        const auto path = file.getFullPathName();
+        struct stat info;
+
+        if (lstat (path.toRawUTF8(), &info) != 0)
+            return errno == ENOENT ? file : juce::File();
+
+        const auto isLink = S_ISLNK (info.st_mode);
+
+        if (stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+            return {};
+
+        if (! isLink)
+            return file;
+
+        std::unique_ptr<char, decltype (&std::free)> resolved (realpath (path.toRawUTF8(), nullptr), &std::free);
+        return resolved != nullptr ? juce::File (juce::CharPointer_UTF8 (resolved.get())) : juce::File();
+    }
 } // namespace
+
+juce::String describe (const ReadOutcome& outcome)
+{
+    switch (outcome.status)
+    {
+        case ReadStatus::notRegularFile:
+            return "is not a regular file";
+        case ReadStatus::tooLarge:
+            return "is larger than 1 MB";
+        case ReadStatus::cannotRead:
+            return "cannot be read (" + juce::String (std::strerror (outcome.error)) + ")";
+        case ReadStatus::notXml:
+            return "is not XML";
+        case ReadStatus::read:
+        case ReadStatus::missing:
+            break;
+    }
+
+    return {};
+}
 
 juce::File fileIn (const juce::File& settingsFolder)
 {
+    // Without a folder there is no file: it must never become "/PluginManagerSettings.txt".
+    if (settingsFolder == juce::File())
+        return {};
+
     return settingsFolder.getChildFile ("PluginManagerSettings.txt");
 }
 
@@ -32,16 +158,48 @@ std::array<juce::File, 3> defaultInstallFolders (const juce::File& home)
     return folders;
 }
 
-juce::File pathToFolder (const juce::String& path)
+juce::File pathToFolder (const juce::String& path, const juce::File& home)
 {
     // An empty path means "not configured": it must never turn into the working or root folder.
     if (path.isEmpty())
         return {};
 
+    // The framework's path parsing takes quadratic time on long paths full of "./".
+    if (! fitsPathLimit (path))
+        return juce::File::createFileWithoutCheckingPath (path);
+
+    // The framework would drop "~/.." before expanding "~".
+    if (path == "~" || path.startsWith ("~/"))
+        return home == juce::File() ? juce::File() : home.getChildFile (path.substring (1).trimCharactersAtStart ("/"));
+
     if (path.startsWithChar ('/') || path.startsWithChar ('~'))
         return juce::File (path);
 
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+Document readDocument (const juce::File& file)
+{
+    Document document;
+
+    if (file == juce::File())
+        return document;
+
+    juce::MemoryBlock data;
+    document.outcome = loadRegularFile (file.getFullPathName(), data);
+
+    if (document.outcome.status != ReadStatus::read)
+        return document;
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+
+    if ((size_t) std::count (bytes, bytes + data.getSize(), '<') <= mostMarkupOpenings)
+        document.root = juce::parseXML (juce::String::createStringFromData (bytes, (int) data.getSize()));
+
+    if (document.root == nullptr)
+        document.outcome = outcomeOf (ReadStatus::notXml);
+
+    return document;
 }
 
 std::unique_ptr<juce::XmlElement> createDefaultDocument (const std::array<juce::File, 3>& installFolders)
@@ -57,48 +215,54 @@ std::unique_ptr<juce::XmlElement> createDefaultDocument (const std::array<juce::
 
 bool writeDocument (const juce::XmlElement& root, const juce::File& file)
 {
+    if (file == juce::File())
+        return false;
+
+    const auto target = writeTarget (file);
+
     // The writer would fail on a missing folder anyway; checking first keeps that promise explicit.
-    if (! file.getParentDirectory().isDirectory() || file.isDirectory())
+    if (target == juce::File() || ! target.getParentDirectory().isDirectory())
         return false;
 
     // Writes a temporary file beside the target and renames it over the target.
-    return root.writeTo (file);
+    return root.writeTo (target);
 }
 
-void readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& installFolders)
+ReadOutcome
+    readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& installFolders, const juce::File& home)
 {
-    if (! settingsFile.existsAsFile())
+    const auto document = readDocument (settingsFile);
+
+    if (document.outcome.status == ReadStatus::missing)
     {
         writeDocument (*createDefaultDocument (installFolders), settingsFile);
-        return;
+        return document.outcome;
     }
 
-    const auto root = juce::parseXML (settingsFile);
-
-    if (root == nullptr)
-        return;
+    if (document.root == nullptr)
+        return document.outcome;
 
     for (int i = 0; i < numFormats; ++i)
     {
-        auto folder = pathToFolder (root->getStringAttribute (formatTable[(size_t) i].settingsKey));
+        auto folder = pathToFolder (document.root->getStringAttribute (formatTable[(size_t) i].settingsKey), home);
         installFolders[(size_t) i] = folder;
 
-        if (folder != juce::File() && ! folder.isDirectory())
+        // A path too long for the system is never created, not even the part of it that fits.
+        if (isConfiguredFolder (folder) && ! folder.isDirectory())
             folder.createDirectory();
     }
+
+    return document.outcome;
 }
 
 bool writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value)
 {
-    if (! settingsFile.existsAsFile())
+    const auto document = readDocument (settingsFile);
+
+    if (document.root == nullptr)
         return false;
 
-    const auto root = juce::parseXML (settingsFile);
-
-    if (root == nullptr)
-        return false;
-
-    root->setAttribute (key, value);
-    return writeDocument (*root, settingsFile);
+    document.root->setAttribute (key, value);
+    return writeDocument (*document.root, settingsFile);
 }
 } // namespace SettingsFile

@@ -7,29 +7,65 @@
 
 namespace SettingsFile
 {
-// "PluginManagerSettings.txt" inside the given settings folder.
+// Only a regular file up to this size is read; anything else is never read or replaced.
+constexpr juce::int64 maximumSize = 1 << 20;
+
+// What looking for the file found.
+enum class ReadStatus
+{
+    read,
+    missing,
+    notRegularFile, // a device, a FIFO, a folder, a broken link, ...
+    tooLarge,
+    cannotRead, // with the errno
+    notXml
+};
+
+struct ReadOutcome
+{
+    ReadStatus status = ReadStatus::missing;
+    int error = 0;
+};
+
+struct Document
+{
+    ReadOutcome outcome;
+    std::unique_ptr<juce::XmlElement> root; // set when the status is read
+};
+
+// Why a file was not used, for people ("is not a regular file"); empty when it was read or is missing.
+juce::String describe (const ReadOutcome& outcome);
+
+// "PluginManagerSettings.txt" inside the given settings folder; none for no folder.
 juce::File fileIn (const juce::File& settingsFolder);
 
 // The default install folders for a home folder, in format order: ~/.vst3, ~/.clap, ~/.lv2.
 std::array<juce::File, 3> defaultInstallFolders (const juce::File& home);
 
-// A path read from the file, by the framework's path rules; an empty path gives an empty File
-// (a format that is not configured).
-juce::File pathToFolder (const juce::String& path);
+// A path read from the file. An empty path gives an empty File (a format that is not configured); a
+// leading "~" is the home folder with the rest applied to it ("~/../x" is x beside it; nothing without a
+// home); a relative path is taken from the working folder. A path too long for the system is kept as
+// written, to be reported, and never parsed.
+juce::File pathToFolder (const juce::String& path, const juce::File& home);
+
+// Reads the file if it is a regular file of at most maximumSize bytes, without ever blocking on it.
+Document readDocument (const juce::File& file);
 
 // The document as written: declaration, root "Plugin_Manager_Settings" with the note and the three
 // paths in the order note, CLAP, VST3, LV2.
 std::unique_ptr<juce::XmlElement> createDefaultDocument (const std::array<juce::File, 3>& installFolders);
 
-// Writes the document in the file's layout (CR LF, 60-column attribute wrapping), replacing the file
-// through a temporary file. Never creates the folder. Returns false if nothing was written.
+// Writes the document in the file's layout (CR LF, 60-column attribute wrapping) through a temporary file
+// and a rename. A link is written through: its final target is replaced, in the target's folder. Never
+// creates the folder, never replaces anything but a regular file. Returns false if nothing was written.
 bool writeDocument (const juce::XmlElement& root, const juce::File& file);
 
-// Start-up: reads the file into installFolders (creating the folders it names), or creates it with the
-// folders given when it is missing and its folder exists. A file that does not parse is left alone.
-void readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& installFolders);
+// Start-up: reads the file into installFolders (creating the usable folders it names), or creates it with
+// the folders given when it is missing and its folder exists. A file that cannot be read is left alone.
+ReadOutcome
+    readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& installFolders, const juce::File& home);
 
 // Sets one attribute (keeping the order of the others, appending a missing one) and rewrites the file.
-// Does nothing if the file is missing or does not parse; returns false when nothing was written.
+// Does nothing if the file cannot be read; returns false when nothing was written.
 bool writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value);
 } // namespace SettingsFile

@@ -1,15 +1,19 @@
 // The settings overlay.
 #include "panel_settings.h"
 #include "PanelFrame.h"
-#include "SettingsFile.h"
 #include "Painting.h"
+#include "Paths.h"
+#include "SettingsFile.h"
 
 namespace
 {
+// Enough characters to fill any field: the rest of a longer path is never laid out.
+constexpr int longestShownPath = 400;
+
 const char* const noteText = "Destinations used by all Veltrona installers. Please note that each format defaults to "
                              "the 'correct' destination as determined by the entity in charge of that format. We "
                              "recommend leaving these paths as-is. Otherwise, your mileage can and will vary.";
-}
+} // namespace
 
 panel_settings::panel_settings (const juce::File& settingsFileToUse,
                                 std::function<void (const juce::String&, const juce::String&)> callback)
@@ -19,8 +23,8 @@ panel_settings::panel_settings (const juce::File& settingsFileToUse,
     for (size_t i = 0; i < entries.size(); ++i)
         entries[i] = { formatTable[i].name, formatTable[i].settingsKey };
 
-    // Read once for all rows; a missing or broken file leaves the fields empty.
-    const auto document = juce::XmlDocument::parse (settingsFile);
+    // Read once for all rows; a missing or unreadable file leaves the fields empty.
+    const auto document = SettingsFile::readDocument (settingsFile);
 
     closeButton = PanelFrame::createCloseButton (*this, *this);
 
@@ -32,11 +36,13 @@ panel_settings::panel_settings (const juce::File& settingsFileToUse,
         editor->setColour (juce::TextEditor::backgroundColourId, colorDark2);
         editor->setColour (juce::TextEditor::outlineColourId, colorLight2.withAlpha (0.3f));
         editor->setColour (juce::TextEditor::textColourId, colorLight2);
-        editor->setText (document != nullptr ? document->getStringAttribute (entries[i].settingsKey) : juce::String(),
-                         false);
         editor->applyColourToAllText (colorLight2, true);
         addAndMakeVisible (*editor);
         pathEditors.push_back (std::move (editor));
+        paths.emplace_back();
+        showPath (i,
+                  document.root != nullptr ? document.root->getStringAttribute (entries[i].settingsKey)
+                                           : juce::String());
 
         browseButtons.push_back (createTransparentButton (*this, *this, "BROWSE" + juce::String (i)));
     }
@@ -91,7 +97,52 @@ void panel_settings::resized()
         pathEditors[i]->setBounds (toWholePixels (juce::Rectangle<float> (22.0f * u, top, 56.0f * u, 5.0f * u)));
         browseButtons[i]->setBounds (toWholePixels (juce::Rectangle<float> (80.0f * u, top, 16.0f * u, 5.0f * u)));
         top += 6.5f * u;
+        showPath (i, paths[i]);
     }
+}
+
+void panel_settings::showPath (size_t row, const juce::String& path)
+{
+    paths[row] = path;
+    auto& editor = *pathEditors[row];
+    const auto width = (float) (editor.getWidth() - editor.getLeftIndent() - editor.getBorder().getLeftAndRight());
+    const auto shown = shortenedToFit (path, editor.getFont(), width);
+
+    if (shown != editor.getText())
+        editor.setText (shown, false);
+}
+
+juce::String panel_settings::shortenedToFit (const juce::String& path, const juce::Font& font, float width)
+{
+    const auto ellipsis = juce::String::charToString (0x2026);
+    const auto around = [&] (int kept)
+    {
+        const auto tail = kept / 2;
+        return path.substring (0, kept - tail) + ellipsis + path.substring (path.length() - tail);
+    };
+
+    const auto length = path.length();
+    const auto capped = length > longestShownPath ? around (longestShownPath) : path;
+
+    // Before the first layout there is no width to fit yet.
+    if (width <= 0.0f || font.getStringWidthFloat (capped) <= width)
+        return capped;
+
+    // The longest start-and-end that fits, found by halving.
+    auto low = 0;
+    auto high = juce::jmin (length, longestShownPath);
+
+    while (low < high)
+    {
+        const auto mid = (low + high + 1) / 2;
+
+        if (font.getStringWidthFloat (around (mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+
+    return around (low);
 }
 
 void panel_settings::buttonClicked (juce::Button* button)
@@ -109,10 +160,10 @@ void panel_settings::writeSetting (const juce::String& key, const juce::String& 
     SettingsFile::writeSetting (settingsFile, key, value);
 }
 
-juce::File panel_settings::chooserStartFolder (const juce::String& fieldText)
+juce::File panel_settings::chooserStartFolder (const juce::String& path)
 {
-    const auto folder = SettingsFile::pathToFolder (fieldText);
-    return folder.isDirectory() ? folder : juce::File();
+    const auto folder = SettingsFile::pathToFolder (path, homeFolder().folder);
+    return isConfiguredFolder (folder) && folder.isDirectory() ? folder : juce::File();
 }
 
 void panel_settings::browse (int row)
@@ -123,13 +174,12 @@ void panel_settings::browse (int row)
     const auto& entry = entries[static_cast<size_t> (row)];
 
     // Replacing the chooser drops the previous one, whose result then never arrives.
-    chooser =
-        std::make_unique<juce::FileChooser> ("Choose the " + entry.formatName + " install folder",
-                                             chooserStartFolder (pathEditors[static_cast<size_t> (row)]->getText()),
-                                             juce::String(),
-                                             true,
-                                             false,
-                                             nullptr);
+    chooser = std::make_unique<juce::FileChooser> ("Choose the " + entry.formatName + " install folder",
+                                                   chooserStartFolder (paths[static_cast<size_t> (row)]),
+                                                   juce::String(),
+                                                   true,
+                                                   false,
+                                                   nullptr);
 
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                           [this, row] (const juce::FileChooser& fc) { applyChosenFolder (row, fc.getResult()); });
@@ -144,7 +194,7 @@ void panel_settings::applyChosenFolder (int row, const juce::File& result)
     const auto path = result.getFullPathName();
     const auto& key = entries[index].settingsKey;
 
-    pathEditors[index]->setText (path, false);
+    showPath (index, path);
     writeSetting (key, path);
 
     if (settingsCallback)

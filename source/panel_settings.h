@@ -31,18 +31,24 @@ public:
     // the folder, the settings file stores it, then the host hears of it, in this order.
     void applyChosenFolder (int row, const juce::File& result);
 
-    // Where the chooser starts for a field's text: that folder if it exists, else nowhere in particular.
-    static juce::File chooserStartFolder (const juce::String& fieldText);
+    // Where the chooser starts for a row's path: that folder if it exists, else nowhere in particular.
+    static juce::File chooserStartFolder (const juce::String& path);
+
+    // A path as a field shows it: whole if it fits the width in that font, else its start and end around an
+    // ellipsis. Never measures more than a few hundred characters, however long the path.
+    static juce::String shortenedToFit (const juce::String& path, const juce::Font& font, float width);
 
     float layoutUnit = 9.0f;
 
 private:
     void browse (int row);
+    void showPath (size_t row, const juce::String& path);
 
     juce::File settingsFile;
     std::function<void (const juce::String&, const juce::String&)> settingsCallback;
     std::array<FormatEntry, 3> entries;
     std::vector<std::unique_ptr<juce::TextEditor>> pathEditors;
+    std::vector<juce::String> paths; // what each row's field stands for, in full
     std::vector<std::unique_ptr<juce::TextButton>> browseButtons;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<juce::TextButton> closeButton;

@@ -193,7 +193,7 @@ TEST_F (FormatStatusTest, AnUnconfiguredFolderIsNeverTheWorkingFolder)
     previous.setAsCurrentWorkingDirectory();
 
     EXPECT_EQ (bundle, juce::File());
-    EXPECT_EQ (status.state, FormatStatus::notInstalled);
+    EXPECT_EQ (status.state, FormatStatus::notConfigured);
     EXPECT_EQ (installedBundle (2, home, "Quillon"), home.getChildFile ("Quillon.lv2"));
 }
 
@@ -204,6 +204,7 @@ TEST (StatusText, OneLinePerState)
         { FormatStatus::installed, "", "INSTALLED" },
         { FormatStatus::installed, "2.3.0", "v2.3.0 INSTALLED" },
         { FormatStatus::needsUpdate, "2.2.9", "v2.2.9 NEEDS UPDATE" },
+        { FormatStatus::notConfigured, "", "NOT CONFIGURED" },
     };
 
     for (auto& [state, version, text] : cases)

@@ -3,6 +3,7 @@
 #include "Painting.h"
 #include "TestHome.h"
 #include "panel_eula.h"
+#include "panel_settings.h"
 #include "panel_support.h"
 
 using MainScreen = TemporaryHome;
@@ -412,4 +413,46 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     EXPECT_TRUE (areaContains (failure, resultArea, colorHighlight4)) << "failure headline";
     EXPECT_FALSE (areaContains (failure, resultArea, colorHighlight1)) << "no green icon";
     EXPECT_TRUE (areaContains (failure, { 24, 252, 552, 40 }, colorLight2)) << "reason line";
+}
+
+TEST_F (MainScreen, AnEmptyOrRelativeHomeIsNoHomeFolderAndNothingIsWritten)
+{
+    // Where such a HOME would have put things: the root, or below the working folder (the home folder here).
+    ASSERT_TRUE (home.getChildFile ("relative/Music/Veltrona").createDirectory());
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (home.setAsCurrentWorkingDirectory());
+    const auto before = home.findChildFiles (juce::File::findFilesAndDirectories, true);
+
+    for (const auto* variable : { "", "relative" })
+    {
+        SCOPED_TRACE (std::string ("HOME='") + variable + "'");
+        ::setenv ("HOME", variable, 1);
+        MainComponent main;
+
+        EXPECT_TRUE (main.session.homeProblem.isNotEmpty());
+        EXPECT_EQ (main.session.settingsFolder, juce::File());
+
+        for (int i = 0; i < numFormats; ++i)
+        {
+            EXPECT_EQ (main.session.installFolders[(size_t) i], juce::File());
+            EXPECT_FALSE (main.formatButtons[(size_t) i]->isVisible());
+        }
+
+        EXPECT_FALSE (main.installButton->isVisible());
+        EXPECT_FALSE (main.selectAllButton->isVisible());
+
+        // The screen says so where the formats would be.
+        const auto image = render (main);
+        EXPECT_TRUE (areaContains (image, { 24, 168, 552, 72 }, colorHighlight4));
+
+        // A folder chosen in the settings panel has no settings file to go to.
+        main.buttonClicked (main.extraButtons[4].get());
+        ASSERT_NE (main.settingsPanel, nullptr);
+        main.settingsPanel->applyChosenFolder (0, home.getChildFile ("chosen"));
+    }
+
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    previous.setAsCurrentWorkingDirectory();
+    EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, true), before);
+    EXPECT_FALSE (juce::File ("/PluginManagerSettings.txt").exists());
 }

@@ -448,6 +448,71 @@ TEST_F (PanelTest, SettingsFieldsShowTheFileAndCannotBeTypedInto)
     }
 }
 
+TEST_F (PanelTest, SettingsFieldsShowAnyPathShortenedToFit)
+{
+    const juce::Font font (15.0f);
+    const auto ellipsis = juce::String::charToString (0x2026);
+    const auto hugePath = "/" + juce::String::repeatedString ("p", 3'000'000 - 1);
+    const juce::String longPath ("/home/user/Audio Plug-ins/Third party/Very long folder name for the wrap/VST3");
+
+    struct Case
+    {
+        const char* name;
+        juce::String path;
+        float width;
+        bool whole;
+    };
+
+    const std::vector<Case> cases{
+        { "a path that fits", "/home/user/.vst3", 336.0f, true },
+        { "no width yet", longPath, 0.0f, true },
+        { "a long path", longPath, 200.0f, false },
+        { "3 million characters", hugePath, 336.0f, false },
+        { "3 million characters before the first layout", hugePath, 0.0f, false },
+        { "a field too narrow for anything", longPath, 1.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto shown = panel_settings::shortenedToFit (c.path, font, c.width);
+
+        if (c.whole)
+        {
+            EXPECT_EQ (shown, c.path);
+            continue;
+        }
+
+        // The start and the end of the path around one ellipsis, short enough to lay out at once.
+        EXPECT_LE (shown.length(), 401);
+        EXPECT_TRUE (shown.contains (ellipsis));
+        EXPECT_TRUE (c.path.startsWith (shown.upToFirstOccurrenceOf (ellipsis, false, false)));
+        EXPECT_TRUE (c.path.endsWith (shown.fromFirstOccurrenceOf (ellipsis, false, false)));
+
+        if (c.width > 0.0f && font.getStringWidthFloat (ellipsis) <= c.width)
+        {
+            EXPECT_LE (font.getStringWidthFloat (shown), c.width);
+
+            // Not shortened more than needed: one more of its characters would not fit.
+            if (c.path == hugePath)
+            {
+                EXPECT_GT (font.getStringWidthFloat (shown + "p"), c.width);
+            }
+        }
+    }
+
+    // In the panel: a field shows a path of almost 1 MB shortened to its width, and BROWSE starts from the
+    // whole path (which names no folder).
+    const auto file = writeFile ("PluginManagerSettings.txt",
+                                 "<Plugin_Manager_Settings VST3_Path=\"" + hugePath.substring (0, 1'000'000) + "\"/>");
+    panel_settings panel (file, nullptr);
+    layOut (panel, 6.0f);
+    auto* field = fieldsOf (panel)[0];
+    EXPECT_LE (field->getText().length(), 401);
+    EXPECT_LE (field->getFont().getStringWidthFloat (field->getText()), (float) field->getWidth());
+    EXPECT_TRUE (field->getText().startsWith ("/ppp"));
+}
+
 TEST_F (PanelTest, SettingsBrowseResultUpdatesFieldThenFileThenHost)
 {
     const auto file = writeFile ("PluginManagerSettings.txt", sampleSettings);

@@ -105,7 +105,7 @@ protected:
     std::array<juce::File, 3> readOrCreate()
     {
         auto folders = defaults;
-        SettingsFile::readOrCreate (settingsFile, folders);
+        SettingsFile::readOrCreate (settingsFile, folders, home);
         return folders;
     }
 
@@ -143,7 +143,7 @@ TEST_F (SettingsFileTest, NewFilesMatchTheLayoutByteForByte)
         std::array<juce::File, 3> folders{ juce::File (layout.folders[0]),
                                            juce::File (layout.folders[1]),
                                            juce::File (layout.folders[2]) };
-        SettingsFile::readOrCreate (settingsFile, folders);
+        SettingsFile::readOrCreate (settingsFile, folders, home);
 
         const auto expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                               "\r\n"
@@ -171,7 +171,7 @@ TEST_F (SettingsFileTest, LongAndNonAsciiPathsAreWrappedEscapedAndReadBack)
 
     ASSERT_TRUE (settingsFolder.createDirectory());
     std::array<juce::File, 3> folders{ juce::File (longPath), juce::File (oddPath), juce::File (shortPath) };
-    SettingsFile::readOrCreate (settingsFile, folders);
+    SettingsFile::readOrCreate (settingsFile, folders, home);
 
     const auto text = rawBytesOf (settingsFile);
     EXPECT_EQ (text,
@@ -322,10 +322,17 @@ TEST_F (SettingsFileTest, PathsFollowTheFrameworkRules)
         { "/opt/a/../vst3", juce::File ("/opt/vst3") },
         { "~/.clap", home.getChildFile (".clap") },
         { "~", home },
+        { "~/", home },
+        { "~//lv2", home.getChildFile ("lv2") },
+        { "~/../x", home.getSiblingFile ("x") },
+        { "~/a/../../x", home.getSiblingFile ("x") },
         { "plug-ins/lv2", cwd.getChildFile ("plug-ins/lv2") },
         { "./lv2", cwd.getChildFile ("lv2") },
     };
 
     for (auto& [path, expected] : cases)
-        EXPECT_EQ (SettingsFile::pathToFolder (path), expected) << path;
+        EXPECT_EQ (SettingsFile::pathToFolder (path, home), expected) << path;
+
+    // Without a home folder "~" names nothing.
+    EXPECT_EQ (SettingsFile::pathToFolder ("~/.clap", juce::File()), juce::File());
 }
