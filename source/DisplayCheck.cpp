@@ -1,6 +1,7 @@
 // The display check before the window: libX11 is loaded only here, as JUCE itself loads it at run time.
 #include "DisplayCheck.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -26,7 +27,10 @@ juce::String missingDisplayReason()
     if (open == nullptr || close == nullptr)
         return "libX11 cannot be loaded";
 
+    // A server that hangs up during the handshake must give an answer, not a SIGPIPE that kills the program.
+    const auto previousHandler = std::signal (SIGPIPE, SIG_IGN);
     auto* display = open (name);
+    std::signal (SIGPIPE, previousHandler);
 
     if (display == nullptr)
         return "cannot open display " + juce::String (name);
