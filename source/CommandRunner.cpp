@@ -26,6 +26,9 @@ namespace
             settingsFile = SettingsFile::fileIn (home.getChildFile ("Music/Veltrona"));
             installFolders = SettingsFile::defaultInstallFolders (home);
             SettingsFile::readOrCreate (settingsFile, installFolders);
+
+            // What a killed run left in the install folders goes with every command, as at the window's start.
+            InstallEngine::removeStaleStaging (installFolders);
         }
 
         juce::File settingsFile;
@@ -109,7 +112,10 @@ namespace
             if (RunProgress::wantedOnStandardError())
                 progress = std::make_unique<RunProgress> (err, uninstall ? "Uninstalling" : "Installing", chosen);
 
-            results = InstallEngine::run (jobs, uninstall);
+            RunOptions options;
+            options.onLongWait = [&err]
+            { err << "Waiting for another run of the installer to finish with these folders ..." << std::endl; };
+            results = InstallEngine::run (jobs, uninstall, options);
         }
 
         auto exitCode = exitDone;

@@ -60,6 +60,9 @@ MainComponent::MainComponent()
     settingsFolder = home.getChildFile ("Music/Veltrona");
     SettingsFile::readOrCreate (SettingsFile::fileIn (settingsFolder), installFolders);
 
+    // What a killed run left in the install folders goes at every start.
+    InstallEngine::removeStaleStaging (installFolders);
+
     for (int i = 0; i < (int) extraButtons.size(); ++i)
         extraButtons[(size_t) i] = createTransparentButton (*this, *this, extra_names[i]);
 
