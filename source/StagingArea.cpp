@@ -272,6 +272,12 @@ int Staging::removeStale (const std::string& place)
         closedir (dir);
     }
 
+    // A run lock file that anyone can take was left by a killed run: taking and releasing it removes it.
+    HeldLock runLock;
+
+    if (runLock.acquire (place + "/" + runLockName, false, false) == 0)
+        runLock.release();
+
     int removed = 0;
 
     for (auto& name : lockNames)

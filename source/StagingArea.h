@@ -72,7 +72,8 @@ private:
     HeldLock lock;
 };
 
-// Removes the staging areas in place whose lock no live run holds. Folders without a lock file of ours are
-// left alone: another installer may be using them. Returns how many areas were removed.
+// Removes the staging areas in place whose lock no live run holds, and a run lock file nobody holds. Folders
+// without a lock file of ours are left alone: another installer may be using them. Returns how many areas
+// were removed.
 int removeStale (const std::string& place);
 } // namespace Staging

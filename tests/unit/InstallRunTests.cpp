@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P (
 // Staging areas in both places a run can make them; which of them the next run removes.
 struct StagingScene
 {
-    juce::File deadBeside, deadInside, lockWithoutFolder, liveArea, foreignArea;
+    juce::File deadBeside, deadInside, lockWithoutFolder, deadRunLock, liveArea, foreignArea;
     Staging::HeldLock liveLock;
 
     // A killed run leaves its area and its lock file, and nobody holds the lock.
@@ -214,6 +214,9 @@ struct StagingScene
         lockWithoutFolder = parent.getChildFile (Staging::prefix + juce::String ("dead03") + Staging::lockSuffix);
         lockWithoutFolder.create();
 
+        deadRunLock = parent.getChildFile (Staging::runLockName);
+        deadRunLock.create();
+
         liveArea = deadArea (parent, "live01");
         liveLock.acquire ((liveArea.getFullPathName() + Staging::lockSuffix).toStdString(), false, false);
 
@@ -229,6 +232,8 @@ struct StagingScene
             EXPECT_FALSE (gone.exists()) << gone.getFullPathName();
             EXPECT_FALSE (gone.getSiblingFile (gone.getFileName() + Staging::lockSuffix).exists());
         }
+
+        EXPECT_FALSE (deadRunLock.exists());
 
         EXPECT_TRUE (liveArea.getChildFile ("new/Contents/x86_64-linux/Quillon.so").existsAsFile());
         EXPECT_TRUE (liveArea.getSiblingFile (liveArea.getFileName() + Staging::lockSuffix).existsAsFile());
