@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -17,6 +18,8 @@
 
 namespace
 {
+constexpr size_t hugePageSize = 2 << 20;
+
 FormatResult done()
 {
     FormatResult result;
@@ -54,6 +57,8 @@ FormatResult EntryWriter::inflateIntoMapping (int fd, const ZipReader::Entry& en
     const auto size = (size_t) entry.size;
     uint8_t none = 0;
     void* output = &none;
+    void* reservation = nullptr;
+    size_t reserved = 0;
 
     if (size > 0)
     {
@@ -67,10 +72,25 @@ FormatResult EntryWriter::inflateIntoMapping (int fd, const ZipReader::Entry& en
         if (error != 0)
             return failedWithErrno (error);
 
-        output = mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        // The mapping starts on a huge-page boundary, so that where the file system offers large pages a few
+        // faults map the whole output instead of one per 4 KB page.
+        reserved = size + hugePageSize;
+        reservation = mmap (nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+
+        if (reservation == MAP_FAILED)
+            return failedWithErrno (errno);
+
+        auto* aligned = (void*) (((uintptr_t) reservation + hugePageSize - 1) & ~(uintptr_t) (hugePageSize - 1));
+        output = mmap (aligned, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0);
 
         if (output == MAP_FAILED)
-            return failedWithErrno (errno);
+        {
+            const auto mapError = errno;
+            munmap (reservation, reserved);
+            return failedWithErrno (mapError);
+        }
+
+        madvise (output, size, MADV_HUGEPAGE);
 
         // Every page writable in one call, instead of one fault per page during the inflate.
         madvise (output, size, MADV_POPULATE_WRITE);
@@ -86,8 +106,8 @@ FormatResult EntryWriter::inflateIntoMapping (int fd, const ZipReader::Entry& en
     const auto intact =
         status == LIBDEFLATE_SUCCESS && produced == size && libdeflate_crc32 (0, output, size) == entry.crc;
 
-    if (size > 0)
-        munmap (output, size);
+    if (reservation != nullptr)
+        munmap (reservation, reserved);
 
     return intact ? done() : failedWith (InstallError::damagedArchive);
 }
