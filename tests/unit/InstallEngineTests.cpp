@@ -1,6 +1,7 @@
 // The install engine: staged installs, updates, uninstalls, and failures that must leave the old bundle as it was.
 #include "InstallEngine.h"
 #include "FormatStatus.h"
+#include "CaseName.h"
 #include "FileTree.h"
 #include "TestHome.h"
 #include "ZipTestArchive.h"
@@ -317,13 +318,7 @@ INSTANTIATE_TEST_SUITE_P (
                      "refused archive entry" },
         FailureCase{ "empty path element", withGoodStart ({ file ("Quillon.vst3//x", "x") }), "refused archive entry" },
         FailureCase{ "no entries", {}, "damaged archive" }),
-    [] (const auto& info)
-    {
-        return juce::String (info.param.what)
-            .retainCharacters ("abcdefghijklmnopqrstuvwxyz ")
-            .replace (" ", "_")
-            .toStdString();
-    });
+    CaseName());
 
 TEST_F (InstallEngineTest, TruncatedOrGarbageArchiveIsRefusedBeforeAnythingIsTouched)
 {

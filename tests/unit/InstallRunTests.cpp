@@ -1,5 +1,6 @@
 // Runs as a whole: uninstalls that never leave half a bundle, runs that wait for each other, staging areas of
 // killed runs cleared by the next run, and entries as common zip tools write them.
+#include "CaseName.h"
 #include "FileTree.h"
 #include "InstallEngine.h"
 #include "StagingArea.h"
@@ -179,13 +180,7 @@ INSTANTIATE_TEST_SUITE_P (
                        UninstallCase{ "a bundle that cannot be moved",
                                       [] (InstallRunTest& t) { return t.makeUnchangeable (t.bundle); },
                                       "folder not writable" }),
-    [] (const auto& info)
-    {
-        return juce::String (info.param.what)
-            .retainCharacters ("abcdefghijklmnopqrstuvwxyz ")
-            .replace (" ", "_")
-            .toStdString();
-    });
+    CaseName());
 
 //==============================================================================
 // Staging areas in both places a run can make them; which of them the next run removes.
@@ -281,13 +276,7 @@ INSTANTIATE_TEST_SUITE_P (
                                             InstallEngine::removeStaleStaging ({ t.vst3Folder, {}, {} });
                                             return true;
                                         } }),
-    [] (const auto& info)
-    {
-        return juce::String (info.param.what)
-            .retainCharacters ("abcdefghijklmnopqrstuvwxyz ")
-            .replace (" ", "_")
-            .toStdString();
-    });
+    CaseName());
 
 //==============================================================================
 TEST_F (InstallRunTest, ASecondRunWaitsForTheFirstAndSaysSoAfterASecond)
