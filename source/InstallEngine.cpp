@@ -56,6 +56,7 @@ public:
                 if (const auto error = FileOps::makeFolders (path); error != 0)
                     return failedInStaging (error);
 
+                folders.push_back (path);
                 folderTimes.emplace_back (path, entry.modified);
             }
             else if (auto result = unpackFile (entry, path); ! result.succeeded())
@@ -71,24 +72,24 @@ public:
         return succeeded();
     }
 
-    // Waits until every file, and every folder that names one, is on the disk: files in the order they were
-    // written (the earliest are the likeliest to be there already), then the folders, innermost first.
+    // Waits until every file and folder, and every folder entry that names one, is on the disk: files in the
+    // order they were written (the earliest are the likeliest to be there already), then the folders,
+    // innermost first.
     int syncToDisk() const
     {
         for (auto& file : files)
             if (const auto error = FileOps::syncPath (file); error != 0)
                 return error;
 
-        std::set<std::string> folders;
+        std::set<std::string> toSync (folders.begin(), folders.end());
 
-        for (auto& file : files)
-            for (auto folder = FileOps::parentOf (file); folder.size() >= root.size();
-                 folder = FileOps::parentOf (folder))
-                folders.insert (folder);
+        for (const auto* paths : { &files, &folders })
+            for (auto& path : *paths)
+                for (auto folder = FileOps::parentOf (path); folder.size() >= root.size();
+                     folder = FileOps::parentOf (folder))
+                    toSync.insert (folder);
 
-        folders.insert (root);
-
-        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        for (auto it = toSync.rbegin(); it != toSync.rend(); ++it)
             if (const auto error = FileOps::syncPath (*it); error != 0)
                 return error;
 
@@ -139,7 +140,7 @@ private:
     std::string root;
     bool durable;
     EntryWriter writer;
-    std::vector<std::string> files;
+    std::vector<std::string> files, folders;
 };
 
 // The install folder, created with its parents when missing.
