@@ -380,15 +380,26 @@ std::array<FormatResult, 3>
             places.push_back (targets[i].place);
     }
 
-    std::vector<Staging::HeldLock> locks;
-
-    if (const auto error = Staging::lockPlaces (places, options.onLongWait, locks); error != 0)
+    const auto ended = [&] (size_t i)
     {
-        for (size_t i = 0; i < jobs.size(); ++i)
-            if (! targets[i].place.empty())
-                results[i] = failedWithErrno (error);
+        if (options.formatDone)
+            options.formatDone ((int) i);
+    };
 
-        return results;
+    std::vector<Staging::HeldLock> locks;
+    const auto lockError = Staging::lockPlaces (places, options.onLongWait, locks);
+
+    // Formats with nothing to do on disk, or that cannot wait their turn, are done now.
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        if (lockError != 0 && ! targets[i].place.empty())
+        {
+            results[i] = failedWithErrno (lockError);
+            targets[i].place.clear();
+        }
+
+        if (jobs[i].selected && targets[i].place.empty())
+            ended (i);
     }
 
     for (auto& target : targets)
@@ -396,7 +407,10 @@ std::array<FormatResult, 3>
             removeStaleAround (target.installPath);
 
     const auto runJob = [&] (size_t i)
-    { results[i] = uninstall ? ::uninstall (targets[i], options.durable) : install (targets[i], options.durable); };
+    {
+        results[i] = uninstall ? ::uninstall (targets[i], options.durable) : install (targets[i], options.durable);
+        ended (i);
+    };
 
     // The formats are independent: each inflates on its own thread, and the run returns when all are done.
     std::vector<std::thread> workers;

@@ -4,7 +4,7 @@
 
 #include "InstallError.h"
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 #include <array>
 #include <functional>
 
@@ -27,6 +27,9 @@ struct RunOptions
 
     // Called once when the run has waited over a second for another run on the same folders.
     std::function<void()> onLongWait;
+
+    // Called with each attempted format as soon as its part has ended, on the thread that did it.
+    std::function<void (int format)> formatDone;
 };
 
 namespace InstallEngine

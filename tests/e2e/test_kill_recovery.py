@@ -13,10 +13,9 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from harness import payload_archive
+from harness import FORMATS, bundle_path, payload_archive
 
 INSTALLER = os.environ.get("VL_INSTALLER", str(Path(__file__).resolve().parents[2] / "build" / "vl_installer"))
-BUNDLES = {"vst3": ".vst3/Quillon.vst3", "clap": ".clap/Quillon.clap", "lv2": ".lv2/Quillon.lv2"}
 
 # The calls with which a run changes the disk; each is held back so that kills land between them. Opening
 # files is not among them: the loader opens many before the program starts.
@@ -43,7 +42,7 @@ def snapshot(path):
 
 def archive_tree(fmt):
     """The bundle as the embedded archive holds it, in the form snapshot() gives."""
-    prefix = BUNDLES[fmt].split("/")[1]
+    prefix = bundle_path(Path("/"), fmt).name
     tree = {}
     with zipfile.ZipFile(payload_archive(fmt)) as archive:
         for entry in archive.infolist():
@@ -68,7 +67,7 @@ class KillRecoveryTest(unittest.TestCase):
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if probe.returncode != 0:
             raise unittest.SkipTest("strace cannot trace here: " + probe.stderr.decode(errors="replace"))
-        cls.new = {fmt: archive_tree(fmt) for fmt in BUNDLES}
+        cls.new = {fmt: archive_tree(fmt) for fmt in FORMATS}
         seed = int(os.environ.get("VL_KILL_SEED", time.time_ns() % 100000))
         print("\n[e2e] kill moments from seed %d (VL_KILL_SEED to repeat)" % seed, flush=True)
         cls.random = random.Random(seed)
@@ -102,8 +101,8 @@ class KillRecoveryTest(unittest.TestCase):
         """The current bundles, each changed so that it differs from the archive's: an older version."""
         self.run_installer(home, "--install")
         old = {}
-        for fmt, relative in BUNDLES.items():
-            bundle = home / relative
+        for fmt in FORMATS:
+            bundle = bundle_path(home, fmt)
             if bundle.is_dir():
                 (bundle / "old-only.txt").write_text("only the old version had me")
                 for item in bundle.rglob("*.ttl"):
@@ -136,8 +135,8 @@ class KillRecoveryTest(unittest.TestCase):
             os.killpg(process.pid, signal.SIGKILL)
             process.wait(timeout=30)
 
-            for fmt, relative in BUNDLES.items():
-                state = snapshot(home / relative)
+            for fmt in FORMATS:
+                state = snapshot(bundle_path(home, fmt))
                 self.assertIn(state, allowed(fmt, before),
                               "%s after a kill at %.2f s of %s: neither whole nor absent" % (fmt, moment, command))
             if leftovers(home):
@@ -147,8 +146,8 @@ class KillRecoveryTest(unittest.TestCase):
             self.run_installer(home, "--status")
             self.assertEqual(leftovers(home), [], "after --status following a kill at %.2f s" % moment)
             self.run_installer(home, "--install")
-            for fmt, relative in BUNDLES.items():
-                self.assertEqual(snapshot(home / relative), self.new[fmt], fmt)
+            for fmt in FORMATS:
+                self.assertEqual(snapshot(bundle_path(home, fmt)), self.new[fmt], fmt)
             self.assertEqual(leftovers(home), [])
 
         # The kills must have caught runs in the middle, or this proved nothing.
