@@ -1,5 +1,6 @@
 // Benchmark: installing the three formats from real-size archives through the install engine, against
-// `unzip -q` and `bsdtar -xf` unpacking the same archives, alternately, in one process run.
+// `bsdtar -xf` (and `unzip -q`) unpacking the same archives, alternately, in one process run: first all on one
+// core, then on all cores, then durable (the engine as it installs, against bsdtar followed by `sync`).
 //
 //     vl_install_bench [rounds]
 //
@@ -9,6 +10,7 @@
 #include "InstallerSession.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,11 +18,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -259,9 +263,6 @@ int main (int argc, char** argv)
 
     //==============================================================================
     const auto output = work.getChildFile ("out");
-    std::map<std::string, std::vector<double>> seconds;
-    int64_t ourPeakExtra = 0;
-    bool peakResetWorks = true;
     bool allOk = true;
 
     const auto prepareOutput = [&]
@@ -274,87 +275,145 @@ int main (int argc, char** argv)
         sync();
     };
 
-    using Contender = std::pair<std::string, std::function<bool()>>;
-    std::vector<Contender> contenders;
+    const auto engineRun = [&] (bool durable)
+    {
+        std::array<InstallJob, 3> jobs;
 
-    contenders.emplace_back (
-        "install engine",
+        for (size_t i = 0; i < 3; ++i)
+            jobs[i] = { true,
+                        output.getChildFile (archives[i].format),
+                        archives[i].bundleName,
+                        archives[i].data,
+                        archives[i].size };
+
+        RunOptions options;
+        options.durable = durable;
+        const auto results = InstallEngine::run (jobs, false, options);
+        return std::all_of (results.begin(), results.end(), [] (const FormatResult& r) { return r.succeeded(); });
+    };
+
+    const auto toolRun = [&] (const std::string& tool, bool thenSync)
+    {
+        bool ok = true;
+
+        for (auto& archive : archives)
+        {
+            const auto zip = archive.file.getFullPathName().toStdString();
+            const auto into = output.getChildFile (archive.format).getFullPathName().toStdString();
+            const auto arguments = tool == "unzip" ? std::vector<std::string>{ "unzip", "-q", "-o", zip, "-d", into }
+                                                   : std::vector<std::string>{ "bsdtar", "-xf", zip, "-C", into };
+            ok = runProcess (arguments) == 0 && ok;
+        }
+
+        return thenSync ? runProcess ({ "sync" }) == 0 && ok : ok;
+    };
+
+    using Contender = std::pair<std::string, std::function<bool()>>;
+
+    // Median seconds of each contender; each round starts with a different one, so none always runs right
+    // after another.
+    const auto measure = [&] (const std::vector<Contender>& contenders)
+    {
+        std::map<std::string, std::vector<double>> seconds;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            for (size_t k = 0; k < contenders.size(); ++k)
+            {
+                auto& [name, runIt] = contenders[(k + (size_t) round) % contenders.size()];
+                prepareOutput();
+
+                const auto start = std::chrono::steady_clock::now();
+                const auto ok = runIt();
+                const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+                const auto unpacked = [&] (int format, const std::string& inside)
+                {
+                    const auto& archive = archives[(size_t) format];
+                    return output.getChildFile (archive.format)
+                        .getChildFile (archive.bundleName + inside)
+                        .existsAsFile();
+                };
+
+                if (! ok || ! unpacked (VST3, "/Contents/x86_64-linux/Quillon.so") || ! unpacked (CLAP, "")
+                    || ! unpacked (LV2, "/libQuillon.so"))
+                {
+                    std::printf ("round %d: %s failed\n", round + 1, name.c_str());
+                    allOk = false;
+                }
+
+                seconds[name].push_back (elapsed.count());
+            }
+        }
+
+        std::map<std::string, double> medians;
+
+        for (auto& [name, times] : seconds)
+        {
+            medians[name] = median (times);
+            std::printf ("  %-22s %.3f s (min %.3f s)\n",
+                         name.c_str(),
+                         medians[name],
+                         *std::min_element (times.begin(), times.end()));
+        }
+
+        return medians;
+    };
+
+    if (! toolExists ("bsdtar"))
+    {
+        std::printf ("bsdtar is not installed: nothing to compare with\n");
+        return 1;
+    }
+
+    const Contender engine{ "install engine", [&] { return engineRun (false); } };
+    const Contender bsdtar{ "bsdtar -xf", [&] { return toolRun ("bsdtar", false); } };
+
+    // One core: the whole process, and the tools it starts, on the first CPU.
+    cpu_set_t allCores, firstCore;
+    sched_getaffinity (0, sizeof (allCores), &allCores);
+    CPU_ZERO (&firstCore);
+    CPU_SET (0, &firstCore);
+    const auto pinned = sched_setaffinity (0, sizeof (firstCore), &firstCore) == 0;
+
+    std::printf ("One core%s, %d rounds, median wall time:\n", pinned ? "" : " (pinning FAILED: all cores)", rounds);
+    auto oneCore = measure ({ engine, bsdtar });
+    sched_setaffinity (0, sizeof (allCores), &allCores);
+
+    std::printf ("All %d cores, %d rounds:\n", CPU_COUNT (&allCores), rounds);
+    std::vector<Contender> everyCore{ engine,
+                                      bsdtar,
+                                      { "install engine, durable", [&] { return engineRun (true); } },
+                                      { "bsdtar -xf, then sync", [&] { return toolRun ("bsdtar", true); } } };
+
+    if (toolExists ("unzip"))
+        everyCore.push_back ({ "unzip -q", [&] { return toolRun ("unzip", false); } });
+
+    auto allCoreTimes = measure (everyCore);
+
+    // Extra memory: the peak of the process's own (anonymous) memory during a run, sampled every millisecond,
+    // in a run of its own; and the resident peak, which also counts the output files' pages while they are
+    // mapped (page cache that write() would fill just the same).
+    prepareOutput();
+    std::atomic<bool> sampling{ true };
+    const auto anonymousBefore = statusField ("RssAnon");
+    int64_t anonymousPeak = anonymousBefore;
+    std::thread sampler (
         [&]
         {
-            std::array<InstallJob, 3> jobs;
-
-            for (size_t i = 0; i < 3; ++i)
-                jobs[i] = { true,
-                            output.getChildFile (archives[i].format),
-                            archives[i].bundleName,
-                            archives[i].data,
-                            archives[i].size };
-
-            peakResetWorks = resetPeak() && peakResetWorks;
-            const auto before = statusField ("VmRSS");
-            const auto results = InstallEngine::run (jobs, false);
-            ourPeakExtra = std::max (ourPeakExtra, statusField ("VmHWM") - before);
-
-            return std::all_of (results.begin(), results.end(), [] (const FormatResult& r) { return r.succeeded(); });
+            while (sampling)
+            {
+                anonymousPeak = std::max (anonymousPeak, statusField ("RssAnon"));
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
         });
 
-    for (auto* tool : { "unzip", "bsdtar" })
-    {
-        if (! toolExists (tool))
-        {
-            std::printf ("(%s is not installed: not compared)\n", tool);
-            continue;
-        }
-
-        contenders.emplace_back (tool,
-                                 [&, name = std::string (tool)]
-                                 {
-                                     bool ok = true;
-
-                                     for (auto& archive : archives)
-                                     {
-                                         const auto zip = archive.file.getFullPathName().toStdString();
-                                         const auto into =
-                                             output.getChildFile (archive.format).getFullPathName().toStdString();
-                                         const auto arguments =
-                                             name == "unzip"
-                                                 ? std::vector<std::string>{ "unzip", "-q", "-o", zip, "-d", into }
-                                                 : std::vector<std::string>{ "bsdtar", "-xf", zip, "-C", into };
-                                         ok = runProcess (arguments) == 0 && ok;
-                                     }
-
-                                     return ok;
-                                 });
-    }
-
-    for (int round = 0; round < rounds; ++round)
-    {
-        // Each round starts with a different contender, so none always runs right after another.
-        for (size_t k = 0; k < contenders.size(); ++k)
-        {
-            auto& [name, runIt] = contenders[(k + (size_t) round) % contenders.size()];
-            prepareOutput();
-
-            const auto start = std::chrono::steady_clock::now();
-            const auto ok = runIt();
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-
-            const auto unpacked = [&] (int format, const std::string& inside)
-            {
-                const auto& archive = archives[(size_t) format];
-                return output.getChildFile (archive.format).getChildFile (archive.bundleName + inside).existsAsFile();
-            };
-
-            if (! ok || ! unpacked (VST3, "/Contents/x86_64-linux/Quillon.so") || ! unpacked (CLAP, "")
-                || ! unpacked (LV2, "/libQuillon.so"))
-            {
-                std::printf ("round %d: %s failed\n", round + 1, name.c_str());
-                allOk = false;
-            }
-
-            seconds[name].push_back (elapsed.count());
-        }
-    }
+    const auto peakResetWorks = resetPeak();
+    const auto residentBefore = statusField ("VmRSS");
+    allOk = engineRun (true) && allOk;
+    const auto residentPeak = statusField ("VmHWM") - residentBefore;
+    sampling = false;
+    sampler.join();
 
     output.deleteRecursively();
 
@@ -364,28 +423,21 @@ int main (int argc, char** argv)
     work.deleteRecursively();
 
     //==============================================================================
-    std::printf ("Three formats, %d rounds, median (min) wall time:\n", rounds);
+    const auto oneCoreRatio = oneCore["install engine"] / oneCore["bsdtar -xf"];
+    const auto allCoreRatio = allCoreTimes["install engine"] / allCoreTimes["bsdtar -xf"];
+    const auto durableRatio = allCoreTimes["install engine, durable"] / allCoreTimes["bsdtar -xf, then sync"];
 
-    for (auto& [name, times] : contenders)
-    {
-        const auto& t = seconds[name];
-        std::printf ("  %-15s %.3f s (%.3f s)\n", name.c_str(), median (t), *std::min_element (t.begin(), t.end()));
-    }
-
-    const auto ours = median (seconds["install engine"]);
-
-    for (auto* tool : { "unzip", "bsdtar" })
-        if (seconds.count (tool) != 0)
-            std::printf ("  ratio install engine / %-7s %.2f (target below 1.0)\n",
-                         tool,
-                         ours / median (seconds[tool]));
-
-    std::printf ("Peak extra memory of the install engine: %.1f MB (target at most 20 MB)\n",
-                 (double) ourPeakExtra / megabyte);
-    std::printf (
-        "  measured as VmHWM after a run minus VmRSS before it, the peak reset through /proc/self/clear_refs%s;\n"
-        "  the archive bytes are mapped and resident before the run, as the installer's embedded ones are part of its image\n",
-        peakResetWorks ? "" : " (reset FAILED: the figure may include earlier peaks)");
+    std::printf ("Ratios, install engine / bsdtar, three formats:\n");
+    std::printf ("  one core:                 %.2f (target at most 0.6)\n", oneCoreRatio);
+    std::printf ("  all cores:                %.2f\n", allCoreRatio);
+    std::printf ("  all cores, durable:       %.2f (target at most 1.0; bsdtar followed by sync)\n", durableRatio);
+    std::printf ("  what durability costs the engine: %.2f x its time without syncing\n",
+                 allCoreTimes["install engine, durable"] / allCoreTimes["install engine"]);
+    std::printf ("Peak extra memory of the install engine: %.2f MB of its own (target at most 20 MB);\n"
+                 "  %.1f MB resident at the peak, counting the output files' mapped pages%s\n",
+                 (double) (anonymousPeak - anonymousBefore) / megabyte,
+                 (double) residentPeak / megabyte,
+                 peakResetWorks ? "" : " (peak reset FAILED: may include earlier peaks)");
 
     return allOk ? 0 : 1;
 }

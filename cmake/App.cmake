@@ -2,12 +2,13 @@
 file (GLOB VL_CORE_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/source/*.cpp")
 list (FILTER VL_CORE_SOURCES EXCLUDE REGEX "/Main\\.cpp$")
 
-# The install engine inflates archives with the system's zlib.
-find_package (ZLIB REQUIRED)
+# The install engine inflates archives with the system's libdeflate (whole buffers, straight into the output).
+find_package (PkgConfig REQUIRED)
+pkg_check_modules (LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
 add_library (vl_core STATIC ${VL_CORE_SOURCES})
 target_include_directories (vl_core PUBLIC "${PROJECT_SOURCE_DIR}/source")
-target_link_libraries (vl_core PUBLIC juce_modules vl_resources PRIVATE ZLIB::ZLIB vl_warnings)
+target_link_libraries (vl_core PUBLIC juce_modules vl_resources PRIVATE PkgConfig::LIBDEFLATE vl_warnings)
 
 juce_add_gui_app (vl_installer
     PRODUCT_NAME "vl_installer"

@@ -1,5 +1,6 @@
 # Unit tests (GoogleTest, one executable) and end-to-end tests (the real program under Xvfb).
 find_package (GTest REQUIRED)
+find_package (ZLIB REQUIRED) # the tests build their zip archives with zlib
 include (GoogleTest)
 
 set (VL_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
@@ -7,7 +8,7 @@ file (MAKE_DIRECTORY "${VL_TEST_HOME}")
 
 file (GLOB VL_UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/unit/*.cpp")
 add_executable (vl_unit_tests ${VL_UNIT_TEST_SOURCES})
-target_link_libraries (vl_unit_tests PRIVATE vl_core GTest::gtest vl_warnings)
+target_link_libraries (vl_unit_tests PRIVATE vl_core GTest::gtest ZLIB::ZLIB vl_warnings)
 target_compile_definitions (vl_unit_tests PRIVATE
     VL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     VL_PAYLOAD_DIR="${PROJECT_SOURCE_DIR}/payload")

@@ -32,6 +32,9 @@ namespace
             err << "the settings file " << session->settingsFile().getFullPathName() << " " << problem
                 << "; the default folders are used" << std::endl;
 
+        // What killed runs left in the install folders goes.
+        session->removeStaleStaging();
+
         return session;
     }
 
@@ -103,12 +106,15 @@ namespace
             if (RunProgress::wantedOnStandardError())
                 progress = std::make_unique<RunProgress> (err, uninstall ? "Uninstalling" : "Installing", chosen);
 
-            session->run (uninstall,
-                          [&progress] (int format)
-                          {
-                              if (progress != nullptr)
-                                  progress->formatDone (format);
-                          });
+            RunOptions options;
+            options.onLongWait = [&err]
+            { err << "Waiting for another run of the installer to finish with these folders ..." << std::endl; };
+            options.formatDone = [&progress] (int format)
+            {
+                if (progress != nullptr)
+                    progress->formatDone (format);
+            };
+            session->run (uninstall, options);
         }
 
         for (int i = 0; i < numFormats; ++i)

@@ -14,11 +14,6 @@
 
 namespace FileOps
 {
-namespace
-{
-    const char* const stagingPrefix = ".vl-installer-staging-";
-}
-
 std::string parentOf (const std::string& path)
 {
     const auto slash = path.find_last_of ('/');
@@ -122,71 +117,67 @@ void setTimes (const std::string& path, time_t modified)
     utimensat (AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-int createStaging (const std::string& installPath, bool allowSibling, std::string& stagingPath)
+int syncPath (const std::string& path)
 {
-    struct stat installInfo;
+    const auto fd = open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 
-    if (stat (installPath.c_str(), &installInfo) != 0)
+    if (fd < 0)
         return errno;
 
-    const auto parent = parentOf (installPath);
+    auto error = fsync (fd) == 0 ? 0 : errno;
+    close (fd);
 
-    if (allowSibling && parent != installPath)
-    {
-        auto name = (parent == "/" ? parent : parent + "/") + stagingPrefix + "XXXXXX";
-
-        if (mkdtemp (name.data()) != nullptr)
-        {
-            struct stat stagingInfo;
-
-            if (stat (name.c_str(), &stagingInfo) == 0 && stagingInfo.st_dev == installInfo.st_dev)
-            {
-                stagingPath = name;
-                return 0;
-            }
-
-            rmdir (name.c_str());
-        }
-    }
-
-    auto name = installPath + "/" + stagingPrefix + "XXXXXX";
-
-    if (mkdtemp (name.data()) == nullptr)
-        return errno;
-
-    stagingPath = name;
-    return 0;
+    // Some file systems have nothing to sync and say so.
+    return error == EINVAL ? 0 : error;
 }
 
 int swapIntoPlace (const std::string& newPath, const std::string& destination, const std::string& backupPath)
 {
-    struct stat info;
-
-    if (lstat (destination.c_str(), &info) != 0)
+    // A run of another installer may create the destination at any moment: never move anything onto it.
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
-        if (errno != ENOENT)
+        struct stat info;
+
+        if (lstat (destination.c_str(), &info) != 0)
+        {
+            if (errno != ENOENT)
+                return errno;
+
+            if (renameat2 (AT_FDCWD, newPath.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
+                return 0;
+
+            if (errno == EEXIST)
+                continue;
+
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+                return errno;
+
+            return std::rename (newPath.c_str(), destination.c_str()) == 0 ? 0 : errno;
+        }
+
+        // One atomic step where the file system offers it: the destination is never missing.
+        if (renameat2 (AT_FDCWD, newPath.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) == 0)
+            return 0;
+
+        if (errno == ENOENT)
+            continue;
+
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return errno;
 
-        return std::rename (newPath.c_str(), destination.c_str()) == 0 ? 0 : errno;
-    }
+        if (std::rename (destination.c_str(), backupPath.c_str()) != 0)
+            return errno;
 
-    // One atomic step where the file system offers it: the destination is never missing.
-    if (renameat2 (AT_FDCWD, newPath.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) == 0)
+        if (std::rename (newPath.c_str(), destination.c_str()) != 0)
+        {
+            const auto error = errno;
+            std::rename (backupPath.c_str(), destination.c_str());
+            return error;
+        }
+
         return 0;
-
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-
-    if (std::rename (destination.c_str(), backupPath.c_str()) != 0)
-        return errno;
-
-    if (std::rename (newPath.c_str(), destination.c_str()) != 0)
-    {
-        const auto error = errno;
-        std::rename (backupPath.c_str(), destination.c_str());
-        return error;
     }
 
-    return 0;
+    return EEXIST;
 }
 } // namespace FileOps

@@ -26,10 +26,8 @@ int writeAll (int fd, const uint8_t* data, size_t size);
 // Sets both times of path (a link itself, not its target); failures are ignored.
 void setTimes (const std::string& path, time_t modified);
 
-// A fresh, hidden staging folder on the install folder's file system. A hidden sibling of the install
-// folder is preferred so that hosts scanning the install folder never meet it; a hidden folder inside
-// the install folder is the fallback when the parent is not writable or on another file system.
-int createStaging (const std::string& installPath, bool allowSibling, std::string& stagingPath);
+// fsync of a file or a folder; file systems with nothing to sync count as done.
+int syncPath (const std::string& path);
 
 // Puts newPath in place of destination. An existing destination (folder, file or link) ends up at
 // newPath or backupPath, both inside the staging folder; on failure the destination is as it was.

@@ -1,8 +1,11 @@
-// Installing and uninstalling bundles: the archive is checked whole, unpacked into a hidden staging folder,
-// and swapped in where the old bundle was.
+// Installing and uninstalling bundles: the archive is checked whole, unpacked into a hidden staging area,
+// synced to the disk and swapped in where the old bundle was; an old bundle leaves its folder in one rename
+// before it is deleted. Runs on the same folders wait for each other.
 #include "InstallEngine.h"
 
+#include "EntryWriter.h"
 #include "FileOps.h"
+#include "StagingArea.h"
 #include "ZipReader.h"
 
 #include <fcntl.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -28,12 +32,14 @@ FormatResult succeeded()
 }
 
 //==============================================================================
-// Unpacks the checked entries below root (the new bundle's path inside the staging folder).
+// Unpacks the checked entries below root (the new bundle's path inside the staging area). When durable,
+// each file starts on its way to the disk as soon as it is written.
 class Unpacker final
 {
 public:
-    explicit Unpacker (std::string rootPath)
+    Unpacker (std::string rootPath, bool durableRun)
         : root (std::move (rootPath))
+        , durable (durableRun)
     {
     }
 
@@ -50,6 +56,7 @@ public:
                 if (const auto error = FileOps::makeFolders (path); error != 0)
                     return failedInStaging (error);
 
+                folders.push_back (path);
                 folderTimes.emplace_back (path, entry.modified);
             }
             else if (auto result = unpackFile (entry, path); ! result.succeeded())
@@ -65,8 +72,32 @@ public:
         return succeeded();
     }
 
+    // Waits until every file and folder, and every folder entry that names one, is on the disk: files in the
+    // order they were written (the earliest are the likeliest to be there already), then the folders,
+    // innermost first.
+    int syncToDisk() const
+    {
+        for (auto& file : files)
+            if (const auto error = FileOps::syncPath (file); error != 0)
+                return error;
+
+        std::set<std::string> toSync (folders.begin(), folders.end());
+
+        for (const auto* paths : { &files, &folders })
+            for (auto& path : *paths)
+                for (auto folder = FileOps::parentOf (path); folder.size() >= root.size();
+                     folder = FileOps::parentOf (folder))
+                    toSync.insert (folder);
+
+        for (auto it = toSync.rbegin(); it != toSync.rend(); ++it)
+            if (const auto error = FileOps::syncPath (*it); error != 0)
+                return error;
+
+        return 0;
+    }
+
 private:
-    // Inside our own fresh staging folder a clash can only come from the archive itself.
+    // Inside our own fresh staging area a clash can only come from the archive itself.
     static FormatResult failedInStaging (int error)
     {
         if (error == ENOTDIR || error == EEXIST || error == EISDIR || error == ELOOP)
@@ -81,17 +112,22 @@ private:
             if (const auto error = FileOps::makeFolders (FileOps::parentOf (path)); error != 0)
                 return failedInStaging (error);
 
-        const auto fd = open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Read access too: deflated entries are inflated into the file's mapping.
+        const auto fd = open (path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
 
         if (fd < 0)
             return failedInStaging (errno);
 
-        auto result = writeContents (entry, fd);
+        files.push_back (path);
+        auto result = writer.write (fd, entry);
 
         if (result.succeeded())
         {
             const struct timespec times[2] = { { entry.modified, 0 }, { entry.modified, 0 } };
             futimens (fd, times);
+
+            if (durable)
+                EntryWriter::startWriteBack (fd);
         }
 
         // Some file systems report a full disk only when the file is closed.
@@ -101,29 +137,10 @@ private:
         return result;
     }
 
-    FormatResult writeContents (const ZipReader::Entry& entry, int fd)
-    {
-        if (const auto error = reader.start (entry); error != InstallError::none)
-            return failedWith (error);
-
-        for (;;)
-        {
-            const uint8_t* chunk = nullptr;
-            size_t chunkSize = 0;
-
-            if (const auto error = reader.next (chunk, chunkSize); error != InstallError::none)
-                return failedWith (error);
-
-            if (chunkSize == 0)
-                return succeeded();
-
-            if (const auto error = FileOps::writeAll (fd, chunk, chunkSize); error != 0)
-                return failedWithErrno (error);
-        }
-    }
-
     std::string root;
-    ZipReader::EntryReader reader;
+    bool durable;
+    EntryWriter writer;
+    std::vector<std::string> files, folders;
 };
 
 // The install folder, created with its parents when missing.
@@ -162,6 +179,169 @@ FormatResult checkTarget (const std::string& installPath, const std::string& nam
 
     return succeeded();
 }
+
+// Where an install folder's staging areas and run lock live: beside it, so that hosts scanning the folder
+// never meet them, or inside it when its parent is not writable or on another file system.
+std::string preferredPlace (const std::string& installPath)
+{
+    const auto parent = FileOps::parentOf (installPath);
+    struct stat install, above;
+
+    if (parent != installPath && access (parent.c_str(), W_OK | X_OK) == 0 && stat (installPath.c_str(), &install) == 0
+        && stat (parent.c_str(), &above) == 0 && install.st_dev == above.st_dev)
+        return parent;
+
+    return installPath;
+}
+
+// One format's part of a run, checked and ready for the moment the run holds its folders.
+struct Target
+{
+    std::string installPath, name, place; // place: empty when there is nothing to do on disk
+    std::vector<ZipReader::Entry> entries;
+};
+
+FormatResult prepare (const InstallJob& job, bool uninstall, Target& target)
+{
+    target.installPath = job.installFolder.getFullPathName().toStdString();
+    target.name = job.bundleName.toStdString();
+
+    if (auto result = checkTarget (target.installPath, target.name); ! result.succeeded())
+        return result;
+
+    if (uninstall)
+    {
+        // No install folder (or a file in its place): no bundle to remove.
+        struct stat info;
+
+        if (stat (target.installPath.c_str(), &info) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? succeeded() : failedWithErrno (errno);
+
+        if (! S_ISDIR (info.st_mode))
+            return succeeded();
+    }
+    else
+    {
+        // The whole archive is checked before anything on disk changes.
+        if (const auto error =
+                ZipReader::readArchive ((const uint8_t*) job.archiveData, job.archiveSize, target.name, target.entries);
+            error != InstallError::none)
+            return failedWith (error);
+
+        if (auto result = prepareInstallFolder (target.installPath); ! result.succeeded())
+            return result;
+
+        if (access (target.installPath.c_str(), W_OK | X_OK) != 0)
+            return failedWithErrno (errno);
+    }
+
+    target.place = preferredPlace (target.installPath);
+    return succeeded();
+}
+
+// The folders whose entries make the new bundle visible: the install folder, and its parent, which may have
+// just gained the install folder.
+int syncInstallFolder (const std::string& installPath)
+{
+    if (const auto error = FileOps::syncPath (installPath); error != 0)
+        return error;
+
+    return FileOps::syncPath (FileOps::parentOf (installPath));
+}
+
+FormatResult install (const Target& target, bool durable)
+{
+    const auto destination = target.installPath + "/" + target.name;
+    auto place = target.place;
+
+    for (;;)
+    {
+        Staging::Area area;
+
+        if (const auto error = area.create (place); error != 0)
+            return failedWithErrno (error);
+
+        const auto newPath = area.path() + "/new";
+        Unpacker unpacker (newPath, durable);
+
+        if (auto result = unpacker.unpack (target.entries); ! result.succeeded())
+            return result;
+
+        // The bytes are on the disk before the bundle's name can point at them.
+        if (durable)
+            if (const auto error = unpacker.syncToDisk(); error != 0)
+                return failedWithErrno (error);
+
+        const auto error = FileOps::swapIntoPlace (newPath, destination, area.path() + "/old");
+
+        // A bind mount can share a device number and still refuse the move: stage inside instead.
+        if (error == EXDEV && place != target.installPath)
+        {
+            place = target.installPath;
+            continue;
+        }
+
+        if (error != 0)
+            return failedWithErrno (error);
+
+        // Moving a folder may touch its time; it keeps the one from the archive.
+        for (auto& entry : target.entries)
+            if (entry.isDirectory && entry.relativePath.empty())
+                FileOps::setTimes (destination, entry.modified);
+
+        if (durable)
+            if (const auto syncError = syncInstallFolder (target.installPath); syncError != 0)
+                return failedWithErrno (syncError);
+
+        // The old bundle, if there was one, now lies in the staging area and goes with it.
+        return succeeded();
+    }
+}
+
+FormatResult uninstall (const Target& target, bool durable)
+{
+    const auto bundlePath = target.installPath + "/" + target.name;
+    auto place = target.place;
+    struct stat info;
+
+    if (lstat (bundlePath.c_str(), &info) != 0)
+        return errno == ENOENT ? succeeded() : failedWithErrno (errno);
+
+    for (;;)
+    {
+        Staging::Area area;
+
+        if (const auto error = area.create (place); error != 0)
+            return failedWithErrno (error);
+
+        // One rename takes the whole bundle out of the folder that hosts scan; only then is it deleted. If it
+        // cannot be moved, nothing of it is touched.
+        if (std::rename (bundlePath.c_str(), (area.path() + "/old").c_str()) != 0)
+        {
+            const auto error = errno;
+
+            if (error == EXDEV && place != target.installPath)
+            {
+                place = target.installPath;
+                continue;
+            }
+
+            return error == ENOENT ? succeeded() : failedWithErrno (error);
+        }
+
+        if (durable)
+            FileOps::syncPath (target.installPath);
+
+        return succeeded();
+    }
+}
+
+// Staging areas of runs that are gone, in both places an install folder's areas can be.
+void removeStaleAround (const std::string& installPath)
+{
+    Staging::removeStale (FileOps::parentOf (installPath));
+    Staging::removeStale (installPath);
+}
 } // namespace
 
 //==============================================================================
@@ -170,107 +350,66 @@ FormatResult InstallEngine::installBundle (const juce::File& installFolder,
                                            const void* archiveData,
                                            size_t archiveSize)
 {
-    const auto installPath = installFolder.getFullPathName().toStdString();
-    const auto name = bundleName.toStdString();
-
-    if (auto result = checkTarget (installPath, name); ! result.succeeded())
-        return result;
-
-    // The whole archive is checked before anything on disk changes.
-    std::vector<ZipReader::Entry> entries;
-
-    if (const auto error = ZipReader::readArchive ((const uint8_t*) archiveData, archiveSize, name, entries);
-        error != InstallError::none)
-        return failedWith (error);
-
-    if (auto result = prepareInstallFolder (installPath); ! result.succeeded())
-        return result;
-
-    if (access (installPath.c_str(), W_OK | X_OK) != 0)
-        return failedWithErrno (errno);
-
-    const auto destination = installPath + "/" + name;
-
-    for (const auto allowSibling : { true, false })
-    {
-        std::string staging;
-
-        if (const auto error = FileOps::createStaging (installPath, allowSibling, staging); error != 0)
-            return failedWithErrno (error);
-
-        const auto newPath = staging + "/new";
-        Unpacker unpacker (newPath);
-
-        if (auto result = unpacker.unpack (entries); ! result.succeeded())
-        {
-            FileOps::removeTree (staging, true);
-            return result;
-        }
-
-        const auto error = FileOps::swapIntoPlace (newPath, destination, staging + "/old");
-
-        // A bind mount can share a device number and still refuse the move: stage inside instead.
-        if (error == EXDEV && allowSibling && FileOps::parentOf (staging) != installPath)
-        {
-            FileOps::removeTree (staging, true);
-            continue;
-        }
-
-        // The old bundle, if there was one, now lies in the staging folder and goes with it.
-        FileOps::removeTree (staging, true);
-
-        if (error != 0)
-            return failedWithErrno (error);
-
-        // Moving a folder may touch its time; it keeps the one from the archive.
-        for (auto& entry : entries)
-            if (entry.isDirectory && entry.relativePath.empty())
-                FileOps::setTimes (destination, entry.modified);
-
-        return succeeded();
-    }
-
-    return failedWith (InstallError::stagingFailed, EXDEV);
+    std::array<InstallJob, 3> jobs;
+    jobs[0] = { true, installFolder, bundleName, archiveData, archiveSize };
+    return run (jobs, false)[0];
 }
 
 FormatResult InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName)
 {
-    const auto installPath = installFolder.getFullPathName().toStdString();
-    const auto name = bundleName.toStdString();
-
-    if (auto result = checkTarget (installPath, name); ! result.succeeded())
-        return result;
-
-    const auto bundlePath = installPath + "/" + name;
-    struct stat info;
-
-    // Without the right to remove the bundle's name, deleting its contents would only gut it.
-    if (lstat (bundlePath.c_str(), &info) == 0 && access (installPath.c_str(), W_OK | X_OK) != 0)
-        return failedWithErrno (errno);
-
-    const auto error = FileOps::removeTree (bundlePath, false);
-
-    // ENOTDIR: the install folder is a file, so there is no bundle to remove.
-    if (error != 0 && error != ENOTDIR)
-        return failedWithErrno (error);
-
-    return succeeded();
+    std::array<InstallJob, 3> jobs;
+    jobs[0] = { true, installFolder, bundleName, nullptr, 0 };
+    return run (jobs, true)[0];
 }
 
-std::array<FormatResult, 3> InstallEngine::run (const std::array<InstallJob, 3>& jobs,
-                                                bool uninstall,
-                                                const std::function<void (int format)>& formatDone)
+std::array<FormatResult, 3>
+    InstallEngine::run (const std::array<InstallJob, 3>& jobs, bool uninstall, const RunOptions& options)
 {
     std::array<FormatResult, 3> results;
+    std::array<Target, 3> targets;
+    std::vector<std::string> places;
+
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        if (! jobs[i].selected)
+            continue;
+
+        results[i] = prepare (jobs[i], uninstall, targets[i]);
+
+        if (! targets[i].place.empty())
+            places.push_back (targets[i].place);
+    }
+
+    const auto ended = [&] (size_t i)
+    {
+        if (options.formatDone)
+            options.formatDone ((int) i);
+    };
+
+    std::vector<Staging::HeldLock> locks;
+    const auto lockError = Staging::lockPlaces (places, options.onLongWait, locks);
+
+    // Formats with nothing to do on disk, or that cannot wait their turn, are done now.
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        if (lockError != 0 && ! targets[i].place.empty())
+        {
+            results[i] = failedWithErrno (lockError);
+            targets[i].place.clear();
+        }
+
+        if (jobs[i].selected && targets[i].place.empty())
+            ended (i);
+    }
+
+    for (auto& target : targets)
+        if (! target.place.empty())
+            removeStaleAround (target.installPath);
 
     const auto runJob = [&] (size_t i)
     {
-        const auto& job = jobs[i];
-        results[i] = uninstall ? uninstallBundle (job.installFolder, job.bundleName)
-                               : installBundle (job.installFolder, job.bundleName, job.archiveData, job.archiveSize);
-
-        if (formatDone)
-            formatDone ((int) i);
+        results[i] = uninstall ? ::uninstall (targets[i], options.durable) : install (targets[i], options.durable);
+        ended (i);
     };
 
     // The formats are independent: each inflates on its own thread, and the run returns when all are done.
@@ -278,7 +417,7 @@ std::array<FormatResult, 3> InstallEngine::run (const std::array<InstallJob, 3>&
 
     for (size_t i = 0; i < jobs.size(); ++i)
     {
-        if (! jobs[i].selected)
+        if (targets[i].place.empty())
             continue;
 
         try
@@ -295,4 +434,11 @@ std::array<FormatResult, 3> InstallEngine::run (const std::array<InstallJob, 3>&
         worker.join();
 
     return results;
+}
+
+void InstallEngine::removeStaleStaging (const std::array<juce::File, 3>& installFolders)
+{
+    for (auto& folder : installFolders)
+        if (const auto path = folder.getFullPathName().toStdString(); ! path.empty())
+            removeStaleAround (path);
 }

@@ -18,8 +18,25 @@ struct InstallJob
     size_t archiveSize = 0;
 };
 
+// How a run goes about its work.
+struct RunOptions
+{
+    // Every file of a new bundle, and the folders that name it, reach the disk before and after the swap.
+    // Only the benchmark turns this off, to show what it costs.
+    bool durable = true;
+
+    // Called once when the run has waited over a second for another run on the same folders.
+    std::function<void()> onLongWait;
+
+    // Called with each attempted format as soon as its part has ended, on the thread that did it.
+    std::function<void (int format)> formatDone;
+};
+
 namespace InstallEngine
 {
+// Each call below is one run: it waits while another run (of this or another process) works on the same
+// folders, and first removes the staging areas that runs which were killed left there.
+
 // Unpacks the archive (whose top level holds exactly bundleName) and puts it in place of
 // installFolder / bundleName.
 FormatResult installBundle (const juce::File& installFolder,
@@ -27,14 +44,17 @@ FormatResult installBundle (const juce::File& installFolder,
                             const void* archiveData,
                             size_t archiveSize);
 
-// Removes installFolder / bundleName; symbolic links are removed as links, never followed.
-// An absent bundle counts as removed.
+// Moves installFolder / bundleName out of the folder in one step, then deletes it; symbolic links are
+// removed as links, never followed. An absent bundle counts as removed; a bundle that cannot be moved is
+// left whole.
 FormatResult uninstallBundle (const juce::File& installFolder, const juce::String& bundleName);
 
 // A whole run over the three formats, in format order; unselected formats are not attempted.
-// Returns when every format is done (the archives may be unpacked side by side). formatDone, when given, is
-// called with each attempted format as soon as its part has ended, on the thread that did it.
-std::array<FormatResult, 3> run (const std::array<InstallJob, 3>& jobs,
-                                 bool uninstall,
-                                 const std::function<void (int format)>& formatDone = nullptr);
+// Returns when every format is done (the archives may be unpacked side by side).
+std::array<FormatResult, 3>
+    run (const std::array<InstallJob, 3>& jobs, bool uninstall, const RunOptions& options = RunOptions());
+
+// Removes the staging areas beside and inside these folders that no live run holds; never waits.
+// Every start of the program calls it.
+void removeStaleStaging (const std::array<juce::File, 3>& installFolders);
 } // namespace InstallEngine

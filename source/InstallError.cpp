@@ -63,5 +63,7 @@ juce::String reasonText (const FormatResult& result)
             break;
     }
 
-    return juce::String (std::strerror (result.errnoValue)).toLowerCase();
+    // Runs may end on worker threads: the thread-safe form, GNU flavour (returns the text to use).
+    char buffer[256] = {};
+    return juce::String (strerror_r (result.errnoValue, buffer, sizeof (buffer))).toLowerCase();
 }

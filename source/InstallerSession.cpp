@@ -53,6 +53,8 @@ SettingsFile::ReadOutcome InstallerSession::readOrCreateSettings()
     return SettingsFile::readOrCreate (settingsFile(), installFolders, home);
 }
 
+void InstallerSession::removeStaleStaging() const { InstallEngine::removeStaleStaging (installFolders); }
+
 void InstallerSession::selectInstalledFormats()
 {
     for (int i = 0; i < numFormats; ++i)
@@ -89,8 +91,7 @@ FormatStatus InstallerSession::status (int format) const
     return detectFormatStatus (format, installFolders[(size_t) format], product.name, product.version);
 }
 
-const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall,
-                                                                   const std::function<void (int format)>& formatDone)
+const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall, const RunOptions& options)
 {
     std::array<InstallJob, numFormats> jobs;
 
@@ -105,7 +106,7 @@ const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstal
     }
 
     runWasUninstall = uninstall;
-    runResults = InstallEngine::run (jobs, uninstall, formatDone);
+    runResults = InstallEngine::run (jobs, uninstall, options);
 
     formatSelected.fill (false);
     installFinished = true;

@@ -4,6 +4,7 @@
 
 #include "FormatStatus.h"
 #include "Formats.h"
+#include "InstallEngine.h"
 #include "InstallError.h"
 #include "SettingsFile.h"
 
@@ -43,6 +44,9 @@ public:
     // creates the file with the current folders when it is missing and its folder exists. Says what it found.
     SettingsFile::ReadOutcome readOrCreateSettings();
 
+    // Start-up too: removes the staging areas that killed runs left beside and inside the install folders.
+    void removeStaleStaging() const;
+
     // Selects exactly the formats whose bundle is present, as the screen does when it opens.
     void selectInstalledFormats();
 
@@ -60,9 +64,8 @@ public:
     FormatStatus status (int format) const;
 
     // Installs (or uninstalls) the selected formats with the embedded archives, keeps the results, clears the
-    // selection and marks the run finished. formatDone: as for InstallEngine::run.
-    const std::array<FormatResult, numFormats>& run (bool uninstall,
-                                                     const std::function<void (int format)>& formatDone = nullptr);
+    // selection and marks the run finished. options: as for InstallEngine::run.
+    const std::array<FormatResult, numFormats>& run (bool uninstall, const RunOptions& options = RunOptions());
 
     // Whether no format of the last run failed.
     bool runSucceeded() const;

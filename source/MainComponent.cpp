@@ -53,6 +53,7 @@ MainComponent::MainComponent()
 
     // Without a home folder the session reads and writes nothing.
     session.readOrCreateSettings();
+    session.removeStaleStaging();
     session.selectInstalledFormats();
 
     for (int i = 0; i < (int) extraButtons.size(); ++i)

@@ -1,7 +1,5 @@
-// The zip reader: the central directory, the checks on every entry, and inflating an entry's contents.
+// The zip reader: the central directory and the checks on every entry.
 #include "ZipReader.h"
-
-#include <zlib.h>
 
 #include <sys/stat.h>
 
@@ -12,8 +10,6 @@ namespace ZipReader
 {
 namespace
 {
-    constexpr size_t outputBufferSize = 1 << 20;
-
     uint16_t read16 (const uint8_t* p) { return (uint16_t) (p[0] | (p[1] << 8)); }
     uint32_t read32 (const uint8_t* p) { return (uint32_t) read16 (p) | ((uint32_t) read16 (p + 2) << 16); }
 
@@ -128,15 +124,18 @@ InstallError
             || localOffset == 0xffffffff)
             return damaged;
 
-        // Unix modes sit in the upper half of the external attributes; only files and folders pass.
+        // Unix modes sit in the upper half of the external attributes. Many tools leave the file type out
+        // (Python's zipfile writes a bare 0600, Windows tools no Unix mode at all): such an entry is a file, or
+        // a folder by its name. Only a type that says link or special file is refused.
         const auto unixMode = (mode_t) (externalAttributes >> 16);
         const auto fromUnix = madeBy == 3 || madeBy == 19;
+        const auto unixType = fromUnix ? (unixMode & S_IFMT) : 0;
 
-        if (fromUnix && unixMode != 0 && ! S_ISREG (unixMode) && ! S_ISDIR (unixMode))
+        if (unixType != 0 && unixType != S_IFREG && unixType != S_IFDIR)
             return refused;
 
-        entry.isDirectory = (! name.empty() && name.back() == '/') || (fromUnix && S_ISDIR (unixMode))
-                            || (externalAttributes & 0x10) != 0;
+        entry.isDirectory =
+            (! name.empty() && name.back() == '/') || unixType == S_IFDIR || (externalAttributes & 0x10) != 0;
 
         if (! name.empty() && name.back() == '/')
             name.pop_back();
@@ -184,113 +183,6 @@ InstallError
 
         entries.push_back (std::move (entry));
     }
-
-    return InstallError::none;
-}
-
-//==============================================================================
-struct EntryReader::Stream
-{
-    ~Stream() { end(); }
-
-    void end()
-    {
-        if (inflating)
-            inflateEnd (&z);
-
-        inflating = false;
-    }
-
-    const Entry* entry = nullptr;
-    z_stream z{};
-    bool inflating = false;
-    bool finished = false; // the last chunk is out; the next call checks the whole
-    uLong crc = 0;
-    uint64_t total = 0;
-};
-
-EntryReader::EntryReader()
-    : stream (std::make_unique<Stream>())
-{
-}
-
-EntryReader::~EntryReader() = default;
-
-InstallError EntryReader::start (const Entry& entry)
-{
-    stream->end();
-    stream->entry = &entry;
-    stream->finished = false;
-    stream->crc = 0;
-    stream->total = 0;
-
-    if (entry.method == 0)
-        return InstallError::none;
-
-    if (buffer == nullptr)
-        buffer = std::make_unique<uint8_t[]> (outputBufferSize);
-
-    stream->z = z_stream{};
-
-    if (inflateInit2 (&stream->z, -MAX_WBITS) != Z_OK)
-        return InstallError::outOfMemory;
-
-    stream->inflating = true;
-    stream->z.next_in = const_cast<Bytef*> (entry.data);
-    stream->z.avail_in = (uInt) entry.compressedSize;
-    return InstallError::none;
-}
-
-InstallError EntryReader::next (const uint8_t*& chunk, size_t& chunkSize)
-{
-    auto& s = *stream;
-    const auto& entry = *s.entry;
-    chunk = nullptr;
-    chunkSize = 0;
-
-    // Stored: checked before anything is handed out, then handed out whole.
-    if (entry.method == 0)
-    {
-        if (s.finished)
-            return InstallError::none;
-
-        if (crc32 (0, entry.data, (uInt) entry.size) != entry.crc)
-            return InstallError::damagedArchive;
-
-        s.finished = true;
-        chunk = entry.data;
-        chunkSize = (size_t) entry.size;
-        return InstallError::none;
-    }
-
-    if (s.finished)
-    {
-        s.end();
-        return s.total == entry.size && s.crc == entry.crc ? InstallError::none : InstallError::damagedArchive;
-    }
-
-    s.z.next_out = buffer.get();
-    s.z.avail_out = (uInt) outputBufferSize;
-
-    const auto status = inflate (&s.z, Z_NO_FLUSH);
-    const auto produced = outputBufferSize - s.z.avail_out;
-    s.total += produced;
-
-    if ((status != Z_OK && status != Z_STREAM_END) || s.total > entry.size || (status == Z_OK && produced == 0))
-    {
-        s.end();
-        return InstallError::damagedArchive;
-    }
-
-    s.crc = crc32 (s.crc, buffer.get(), (uInt) produced);
-    s.finished = status == Z_STREAM_END;
-
-    chunk = buffer.get();
-    chunkSize = produced;
-
-    // An empty last chunk would read as the end before the check: check now.
-    if (s.finished && produced == 0)
-        return next (chunk, chunkSize);
 
     return InstallError::none;
 }

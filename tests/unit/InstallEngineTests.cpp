@@ -1,6 +1,8 @@
 // The install engine: staged installs, updates, uninstalls, and failures that must leave the old bundle as it was.
 #include "InstallEngine.h"
 #include "FormatStatus.h"
+#include "CaseName.h"
+#include "FileTree.h"
 #include "TestHome.h"
 #include "ZipTestArchive.h"
 
@@ -24,66 +26,6 @@ using Items = std::vector<ZipTestArchive::Item>;
 
 namespace
 {
-// Everything below a folder, links not followed: relative path -> kind, content, and a file's time.
-using Tree = std::map<std::string, std::string>;
-
-void scan (const std::string& root, const std::string& relative, Tree& tree)
-{
-    auto* dir = opendir ((root + relative).c_str());
-
-    if (dir == nullptr)
-        return;
-
-    while (auto* item = readdir (dir))
-    {
-        const std::string name (item->d_name);
-
-        if (name == "." || name == "..")
-            continue;
-
-        const auto rel = relative + "/" + name;
-        const auto path = root + rel;
-        struct stat info;
-        lstat (path.c_str(), &info);
-
-        if (S_ISLNK (info.st_mode))
-        {
-            char target[4096] = {};
-            readlink (path.c_str(), target, sizeof (target) - 1);
-            tree[rel] = std::string ("link -> ") + target;
-        }
-        else if (S_ISDIR (info.st_mode))
-        {
-            tree[rel] = "folder";
-            scan (root, rel, tree);
-        }
-        else
-        {
-            tree[rel] = "file " + std::to_string ((long long) info.st_mtime) + " "
-                        + juce::File (path).loadFileAsString().toStdString();
-        }
-    }
-
-    closedir (dir);
-}
-
-Tree treeOf (const juce::File& folder)
-{
-    Tree tree;
-    scan (folder.getFullPathName().toStdString(), {}, tree);
-    return tree;
-}
-
-std::vector<std::string> namesIn (const Tree& tree)
-{
-    std::vector<std::string> names;
-
-    for (auto& [name, description] : tree)
-        names.push_back (name);
-
-    return names;
-}
-
 FormatResult install (const juce::File& installFolder, const juce::String& bundle, const juce::MemoryBlock& zip)
 {
     return InstallEngine::installBundle (installFolder, bundle, zip.getData(), zip.getSize());
@@ -382,13 +324,7 @@ INSTANTIATE_TEST_SUITE_P (
                      "refused archive entry" },
         FailureCase{ "empty path element", withGoodStart ({ file ("Quillon.vst3//x", "x") }), "refused archive entry" },
         FailureCase{ "no entries", {}, "damaged archive" }),
-    [] (const auto& info)
-    {
-        return juce::String (info.param.what)
-            .retainCharacters ("abcdefghijklmnopqrstuvwxyz ")
-            .replace (" ", "_")
-            .toStdString();
-    });
+    CaseName());
 
 TEST_F (InstallEngineTest, TruncatedOrGarbageArchiveIsRefusedBeforeAnythingIsTouched)
 {

@@ -55,13 +55,13 @@ TEST_F (EngineProgress, TheRunReportsEachAttemptedFormatOnceItHasEnded)
 
     std::mutex lock;
     std::vector<int> ended;
-    const auto results = InstallEngine::run (jobs,
-                                             true,
-                                             [&] (int format)
-                                             {
-                                                 const std::lock_guard<std::mutex> guard (lock);
-                                                 ended.push_back (format);
-                                             });
+    RunOptions options;
+    options.formatDone = [&] (int format)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ended.push_back (format);
+    };
+    const auto results = InstallEngine::run (jobs, true, options);
 
     std::sort (ended.begin(), ended.end());
     EXPECT_EQ (ended, (std::vector<int>{ 0, 2 }));

@@ -28,6 +28,7 @@ struct Item
     bool deflated = true;
     bool corruptChecksum = false;
     bool corruptData = false; // flips bytes inside the deflated stream
+    uint16_t madeBy = 3;      // 3: Unix, mode in the upper half; 0: MS-DOS, mode holds the DOS attributes
 };
 
 inline Item folder (const std::string& name) { return { name, {}, folderMode, false }; }
@@ -66,7 +67,8 @@ inline juce::MemoryBlock build (const std::vector<Item>& items)
 
     for (auto& item : items)
     {
-        const auto isFolder = (item.mode & 0170000) == 040000;
+        const auto isFolder = (! item.name.empty() && item.name.back() == '/')
+                              || (item.madeBy == 3 ? (item.mode & 0170000) == 040000 : (item.mode & 0x10) != 0);
         const auto method = item.deflated && ! isFolder ? 8u : 0u;
         auto data = method == 8 ? deflateRaw (item.content) : item.content;
         auto crc = (uint32_t) crc32 (0, (const Bytef*) item.content.data(), (uInt) item.content.size());
@@ -95,7 +97,7 @@ inline juce::MemoryBlock build (const std::vector<Item>& items)
         out += data;
 
         put32 (directory, 0x02014b50);
-        put16 (directory, (3 << 8) | 20); // made on Unix
+        put16 (directory, (uint32_t) (item.madeBy << 8) | 20);
         put16 (directory, 20);
         put16 (directory, 0);
         put16 (directory, method);
@@ -109,7 +111,7 @@ inline juce::MemoryBlock build (const std::vector<Item>& items)
         put16 (directory, 0);
         put16 (directory, 0);
         put16 (directory, 0);
-        put32 (directory, (item.mode << 16) | (isFolder ? 0x10u : 0u));
+        put32 (directory, item.madeBy == 3 ? (item.mode << 16) | (isFolder ? 0x10u : 0u) : item.mode);
         put32 (directory, offset);
         directory += item.name;
     }

@@ -1,0 +1,79 @@
+// Hidden staging areas beside the install folders, and the locks that keep runs apart. A lock file exists
+// only while a run holds it, so a staging area whose lock anyone can take was left by a run that is gone.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Staging
+{
+// Staging areas are named prefix + six random characters; their lock file adds lockSuffix.
+extern const char* const prefix;
+extern const char* const lockSuffix;
+
+// The run lock of a place, beside its staging areas.
+extern const char* const runLockName;
+
+// An exclusive flock on a lock file. Releasing removes the file first, so nobody is ever left holding a lock
+// on a file that no longer has its name; a waiter that meets such a file tries again with the new one.
+class HeldLock final
+{
+public:
+    HeldLock() = default;
+    HeldLock (HeldLock&& other) noexcept;
+    HeldLock& operator= (HeldLock&& other) noexcept;
+    HeldLock (const HeldLock&) = delete;
+    HeldLock& operator= (const HeldLock&) = delete;
+    ~HeldLock() { release(); }
+
+    // Takes the lock at path. create: make the file when it is missing (ENOENT otherwise);
+    // wait: block until it is free (EWOULDBLOCK otherwise). Returns 0 or an errno value.
+    int acquire (const std::string& path, bool create, bool wait);
+
+    bool isHeld() const { return fd >= 0; }
+    void release();
+
+    // Lets go of the lock but leaves the file, for a later run to find free and act on.
+    void abandon();
+
+private:
+    std::string path;
+    int fd = -1;
+};
+
+// Takes the run locks of several places (each place's runLockName) in one fixed order, so that two runs
+// can never wait for each other. Calls onLongWait once when the wait has taken over a second.
+// Returns 0 or the errno value of the first lock that could not be taken (then none is held).
+int lockPlaces (const std::vector<std::string>& places,
+                const std::function<void()>& onLongWait,
+                std::vector<HeldLock>& locks);
+
+// A fresh staging folder in a place, held by its lock until it is removed.
+class Area final
+{
+public:
+    Area() = default;
+    Area (const Area&) = delete;
+    Area& operator= (const Area&) = delete;
+    ~Area() { remove(); }
+
+    // Returns 0 or an errno value.
+    int create (const std::string& place);
+
+    const std::string& path() const { return folder; }
+
+    // Removes the folder with everything in it, read-only folders included, then the lock. What cannot be
+    // removed keeps its lock file, so that a later run tries again.
+    void remove();
+
+private:
+    std::string folder;
+    HeldLock lock;
+};
+
+// Removes the staging areas in place whose lock no live run holds, and a run lock file nobody holds. Folders
+// without a lock file of ours are left alone: another installer may be using them. Returns how many areas
+// were removed.
+int removeStale (const std::string& place);
+} // namespace Staging

@@ -1,0 +1,169 @@
+# kill -9 at random moments of installs and uninstalls by the real executable's command line, slowed down with
+# strace's delay injection: every bundle is then complete-old, complete-new or absent, and the next run leaves
+# nothing of the killed one behind.
+import hashlib
+import os
+import random
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import zipfile
+from pathlib import Path
+
+from harness import FORMATS, bundle_path, payload_archive
+
+INSTALLER = os.environ.get("VL_INSTALLER", str(Path(__file__).resolve().parents[2] / "build" / "vl_installer"))
+
+# The calls with which a run changes the disk; each is held back so that kills land between them. Opening
+# files is not among them: the loader opens many before the program starts.
+SLOWED = "mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,rmdir,fsync,fallocate,flock,utimensat"
+DELAY_MICROSECONDS = 15000
+TRIALS = 8
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()[:16]
+
+
+def snapshot(path):
+    """A bundle as {relative path: digest of the contents, or None for a folder}; None when it is absent."""
+    if not os.path.lexists(path):
+        return None
+    if path.is_file():
+        return {".": digest(path.read_bytes())}
+    tree = {}
+    for item in sorted(path.rglob("*")):
+        tree[str(item.relative_to(path))] = None if item.is_dir() else digest(item.read_bytes())
+    return tree
+
+
+def archive_tree(fmt):
+    """The bundle as the embedded archive holds it, in the form snapshot() gives."""
+    prefix = bundle_path(Path("/"), fmt).name
+    tree = {}
+    with zipfile.ZipFile(payload_archive(fmt)) as archive:
+        for entry in archive.infolist():
+            name = entry.filename.rstrip("/")
+            if name == prefix:
+                if not entry.is_dir():
+                    return {".": digest(archive.read(entry))}
+                continue
+            tree[name[len(prefix) + 1:]] = None if entry.is_dir() else digest(archive.read(entry))
+    return tree
+
+
+def leftovers(home):
+    """Anything below home that the installer made for itself (staging areas, locks)."""
+    return sorted(str(p.relative_to(home)) for p in home.rglob(".vl-installer*"))
+
+
+class KillRecoveryTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        probe = subprocess.run(["strace", "-f", "-o", "/dev/null", "-e", "inject=mkdir:delay_exit=1", "true"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if probe.returncode != 0:
+            raise unittest.SkipTest("strace cannot trace here: " + probe.stderr.decode(errors="replace"))
+        cls.new = {fmt: archive_tree(fmt) for fmt in FORMATS}
+        seed = int(os.environ.get("VL_KILL_SEED", time.time_ns() % 100000))
+        print("\n[e2e] kill moments from seed %d (VL_KILL_SEED to repeat)" % seed, flush=True)
+        cls.random = random.Random(seed)
+
+    def setUp(self):
+        self.root = Path(tempfile.mkdtemp(prefix="vl-kill-"))
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+
+    def fresh_home(self, name):
+        home = self.root / name
+        home.mkdir()
+        return home
+
+    def env(self, home):
+        return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(home), "LANG": "C.UTF-8"}
+
+    def run_installer(self, home, *args):
+        result = subprocess.run([INSTALLER, *args], env=self.env(home), cwd=home, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+
+    def slowed(self, home, *args):
+        """The installer under strace, every disk-changing call delayed; in a session of its own, to be killed."""
+        return subprocess.Popen(
+            ["strace", "-f", "-o", "/dev/null", "-e", "trace=" + SLOWED,
+             "-e", "inject=%s:delay_exit=%d" % (SLOWED, DELAY_MICROSECONDS), "--", INSTALLER, *args],
+            env=self.env(home), cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+
+    def install_old_bundles(self, home):
+        """The current bundles, each changed so that it differs from the archive's: an older version."""
+        self.run_installer(home, "--install")
+        old = {}
+        for fmt in FORMATS:
+            bundle = bundle_path(home, fmt)
+            if bundle.is_dir():
+                (bundle / "old-only.txt").write_text("only the old version had me")
+                for item in bundle.rglob("*.ttl"):
+                    item.write_text("# old\n" + item.read_text())
+            else:
+                bundle.write_bytes(b"old " + bundle.read_bytes())
+            old[fmt] = snapshot(bundle)
+            self.assertNotEqual(old[fmt], self.new[fmt])
+        return old
+
+    def full_run_seconds(self, *args, prepare):
+        home = self.fresh_home("timing-" + args[0].strip("-"))
+        prepare(home)
+        start = time.monotonic()
+        process = self.slowed(home, *args)
+        self.assertEqual(process.wait(timeout=120), 0)
+        return time.monotonic() - start
+
+    def kill_trials(self, command, prepare, allowed):
+        """Runs command slowed down and kills it at spread-out random moments; after each kill every bundle must
+        be one of allowed(fmt, before), and the next run must leave nothing behind."""
+        duration = self.full_run_seconds(command, prepare=prepare)
+        killed_with_leftovers = 0
+        for trial in range(TRIALS):
+            home = self.fresh_home("%s-%d" % (command.strip("-"), trial))
+            before = prepare(home)
+            moment = duration * (trial + self.random.random()) / TRIALS
+            process = self.slowed(home, command)
+            time.sleep(moment)
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait(timeout=30)
+
+            for fmt in FORMATS:
+                state = snapshot(bundle_path(home, fmt))
+                self.assertIn(state, allowed(fmt, before),
+                              "%s after a kill at %.2f s of %s: neither whole nor absent" % (fmt, moment, command))
+            if leftovers(home):
+                killed_with_leftovers += 1
+
+            # Any command is a run that clears what the killed one left; then an install completes cleanly.
+            self.run_installer(home, "--status")
+            self.assertEqual(leftovers(home), [], "after --status following a kill at %.2f s" % moment)
+            self.run_installer(home, "--install")
+            for fmt in FORMATS:
+                self.assertEqual(snapshot(bundle_path(home, fmt)), self.new[fmt], fmt)
+            self.assertEqual(leftovers(home), [])
+
+        # The kills must have caught runs in the middle, or this proved nothing.
+        self.assertGreater(killed_with_leftovers, 0, "no kill landed while a run had its staging areas")
+
+    def test_kill_during_install_leaves_each_bundle_old_new_or_absent(self):
+        self.kill_trials("--install", prepare=self.install_old_bundles,
+                         allowed=lambda fmt, old: (old[fmt], self.new[fmt], None))
+
+    def test_kill_during_uninstall_leaves_each_bundle_whole_or_absent(self):
+        def prepare(home):
+            self.run_installer(home, "--install")
+            return None
+
+        self.kill_trials("--uninstall", prepare=prepare, allowed=lambda fmt, _: (self.new[fmt], None))
+
+
+if __name__ == "__main__":
+    unittest.main()
