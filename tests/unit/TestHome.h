@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 class TemporaryHome : public ::testing::Test
 {
@@ -14,9 +15,13 @@ protected:
         if (const char* previous = std::getenv ("HOME"))
             previousHome = previous;
 
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vl-test-home", "", false);
-        ASSERT_TRUE (home.createDirectory().wasOk());
+        // mkdtemp, not a free name then a mkdir: tests run in parallel processes, some as another user.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("vl-test-home.XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        ASSERT_NE (mkdtemp (pattern.data()), nullptr);
+        home = juce::File (pattern);
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
 
