@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running, testing and benchmarking need (only what is missing).
+# "deps.sh release" installs instead what scripts/release.sh and its check need on the machine itself; the
+# release is built inside a Debian 11 root that scripts/release.sh makes.
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,9 @@ packages=(
     # benchmarks
     unzip libarchive-tools time bc
 )
+
+release_packages=(debootstrap juce-modules-source binutils desktop-file-utils lilv-utils python3)
+[ "${1:-}" = release ] && packages=("${release_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,4 +34,4 @@ fi
 
 # The window manager builds any missing font cache on its first start, which can take minutes on a new
 # machine and stall the first end-to-end test: build it here, once (instant when it is complete).
-fc-cache
+[ "${1:-}" = release ] || fc-cache
