@@ -283,7 +283,7 @@ int main (int argc, char** argv)
             const auto results = InstallEngine::run (jobs, false);
             ourPeakExtra = std::max (ourPeakExtra, statusField ("VmHWM") - before);
 
-            return std::all_of (results.begin(), results.end(), [] (const FormatResult& r) { return r.succeeded; });
+            return std::all_of (results.begin(), results.end(), [] (const FormatResult& r) { return r.succeeded(); });
         });
 
     for (auto* tool : { "unzip", "bsdtar" })

@@ -1,8 +1,13 @@
 // Process entry, the application object and its one window.
 #include "AppIcon.h"
+#include "CommandLine.h"
+#include "CommandRunner.h"
+#include "DisplayCheck.h"
 #include "MainComponent.h"
 
 #include "ProjectInfo.h"
+
+#include <iostream>
 
 class vl_installerApplication final : public juce::JUCEApplication
 {
@@ -78,4 +83,34 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
 };
 
-START_JUCE_APPLICATION (vl_installerApplication)
+JUCE_CREATE_APPLICATION_DEFINE (vl_installerApplication)
+
+// The command line is handled before JUCE's GUI starts: commands need neither a window nor an X connection,
+// and the window is not tried without a display (JUCE would crash on the way there).
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto parsed = CommandLine::parse (arguments);
+
+    if (! parsed.ok())
+    {
+        std::cerr << CommandLine::usageErrorLine (parsed.error) << std::endl;
+        return CommandRunner::exitUsage;
+    }
+
+    if (parsed.command.action != CommandLine::Action::openWindow)
+        return CommandRunner::run (parsed.command, std::cout, std::cerr);
+
+    if (const auto reason = missingDisplayReason(); reason.isNotEmpty())
+    {
+        std::cerr << "no X display (" << reason << "); see --help for the command line" << std::endl;
+        return CommandRunner::exitFailed;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}

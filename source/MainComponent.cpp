@@ -240,7 +240,7 @@ bool MainComponent::runSucceeded() const
 {
     return std::none_of (runResults.begin(),
                          runResults.end(),
-                         [] (const FormatResult& r) { return r.attempted && ! r.succeeded; });
+                         [] (const FormatResult& r) { return r.attempted && ! r.succeeded(); });
 }
 
 void MainComponent::paintRunResult (juce::Graphics& g)
@@ -279,9 +279,9 @@ void MainComponent::paintRunResult (juce::Graphics& g)
     {
         const auto& result = runResults[(size_t) i];
 
-        if (result.attempted && ! result.succeeded)
+        if (result.attempted && ! result.succeeded())
         {
-            g.drawText (format_names[i] + ": " + result.reason, line, juce::Justification::centred, true);
+            g.drawText (format_names[i] + ": " + reasonText (result), line, juce::Justification::centred, true);
             line.translate (0.0f, 5.0f * u);
         }
     }

@@ -34,9 +34,9 @@ class WindowTest(EndToEndTest):
                          % (width, height))
         self.assertGreater(width, w)
 
-    def test_every_launch_is_an_independent_instance_and_ignores_arguments(self):
+    def test_every_launch_is_an_independent_instance(self):
         first = self.desktop.start_app()
-        second = self.desktop.start_app(args=("--select-all", "/nonexistent/path"))
+        second = self.desktop.start_app()
         self.assertNotEqual(first.window, second.window)
         self.assertEqual(second.size(), (600, 600))
         second.screenshot("second-instance")

@@ -406,7 +406,7 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     EXPECT_TRUE (colourNear (success.getPixelAt (285, 300), colorDark1)) << "no format rows";
     EXPECT_TRUE (colourNear (success.getPixelAt (500, 140), colorDark1)) << "no SELECT ALL";
 
-    main.runResults[CLAP] = { true, false, "folder not writable" };
+    main.runResults[CLAP] = failedWith (InstallError::notWritable, EACCES);
     const auto failure = render (main);
     EXPECT_FALSE (main.runSucceeded());
     EXPECT_TRUE (areaContains (failure, resultArea, colorHighlight4)) << "failure headline";

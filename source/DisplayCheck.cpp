@@ -1,0 +1,36 @@
+// The display check before the window: libX11 is loaded only here, as JUCE itself loads it at run time.
+#include "DisplayCheck.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+juce::String missingDisplayReason()
+{
+    const auto* name = std::getenv ("DISPLAY");
+
+    if (name == nullptr || *name == 0)
+        return "DISPLAY is not set";
+
+    using OpenDisplay = void* (*) (const char*);
+    using CloseDisplay = int (*) (void*);
+
+    // Kept loaded: JUCE opens the same library right after this.
+    auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+
+    if (library == nullptr)
+        return "libX11 cannot be loaded";
+
+    const auto open = reinterpret_cast<OpenDisplay> (dlsym (library, "XOpenDisplay"));
+    const auto close = reinterpret_cast<CloseDisplay> (dlsym (library, "XCloseDisplay"));
+
+    if (open == nullptr || close == nullptr)
+        return "libX11 cannot be loaded";
+
+    auto* display = open (name);
+
+    if (display == nullptr)
+        return "cannot open display " + juce::String (name);
+
+    close (display);
+    return {};
+}

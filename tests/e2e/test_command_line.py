@@ -1,0 +1,271 @@
+# The command line of the real executable: no display, a temporary HOME, and an X server stand-in that only
+# counts who connects to it.
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+from test_install import NOTE, lv2_plugin_uri
+
+INSTALLER = os.environ.get("VL_INSTALLER", str(Path(__file__).resolve().parents[2] / "build" / "vl_installer"))
+BUNDLES = {"VST3": ".vst3/Quillon.vst3", "CLAP": ".clap/Quillon.clap", "LV2": ".lv2/Quillon.lv2"}
+
+# The settings file after `--set-folder VST3='<home>/My "VST3" & more'` and `--set-folder lv2=plug-ins/lv2`
+# (relative to the working folder, the home) on a file created with the defaults. HOME is always
+# /tmp/vl-cli-XXXXXXXX/home (25 characters), which fixes where the attributes wrap.
+SET_FOLDER_RESULT = (
+    '<?xml version="1.0" encoding="UTF-8"?>\r\n'
+    '\r\n'
+    '<Plugin_Manager_Settings Important_Note:="{note}"\r\n'
+    '                         CLAP_Path="{home}/.clap" VST3_Path="{home}/My &quot;VST3&quot; &amp; more"\r\n'
+    '                         LV2_Path="{home}/plug-ins/lv2"/>\r\n'
+)
+
+
+class XServerStandIn:
+    """A listening socket where libX11 looks first for display :N (Linux's abstract namespace). It accepts and
+    drops every connection, so a program that tries this display fails to open it, and counts them."""
+
+    def __init__(self):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        for number in range(4700 + os.getpid() % 500, 6000):
+            try:
+                self.socket.bind("\0/tmp/.X11-unix/X%d" % number)
+                break
+            except OSError:
+                continue
+        self.display = ":%d" % number
+        self.connections = 0
+        self.socket.listen(8)
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            self.connections += 1
+            connection.close()
+
+    def settled_connections(self):
+        """The connections so far, once every earlier one has been accepted: a probe of our own queues behind
+        them."""
+        before = self.connections
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        probe.connect(self.socket.getsockname())
+        probe.close()
+        deadline = time.monotonic() + 5
+        while self.connections == before and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return self.connections - 1
+
+    def close(self):
+        self.socket.shutdown(socket.SHUT_RDWR)
+        self.socket.close()
+        self.thread.join(timeout=5)
+
+
+class CommandLineTest(unittest.TestCase):
+    def setUp(self):
+        self.root = Path(tempfile.mkdtemp(prefix="vl-cli-", dir="/tmp"))
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.home = self.root / "home"
+        self.home.mkdir()
+        self.settings = self.home / "Music" / "Veltrona" / "PluginManagerSettings.txt"
+
+    def run_installer(self, *args, display=None):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(self.home), "LANG": "C.UTF-8"}
+        if display:
+            env["DISPLAY"] = display
+        result = subprocess.run([INSTALLER, *args], env=env, cwd=self.home, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+    def tree(self):
+        """Every path below the temporary root, with the bytes of each file."""
+        return {str(p): (p.read_bytes() if p.is_file() else None) for p in self.root.rglob("*")}
+
+    def lv2ls(self):
+        result = subprocess.run(["lv2ls"], env=dict(os.environ, LV2_PATH=str(self.home / ".lv2")),
+                                stdout=subprocess.PIPE, check=True, timeout=30)
+        return result.stdout.decode().split()
+
+    def write_vst3_bundle(self, version):
+        resources = self.home / BUNDLES["VST3"] / "Contents" / "Resources"
+        resources.mkdir(parents=True)
+        (resources / "moduleinfo.json").write_text('{"Name": "Quillon", "Version": "%s",}' % version)
+
+    def test_status_as_text_and_as_json(self):
+        self.settings.parent.mkdir(parents=True)
+        self.write_vst3_bundle("2.2.9")
+        (self.home / ".clap").mkdir()
+        (self.home / BUNDLES["CLAP"]).write_bytes(b"a CLAP bundle")
+        code, out, err = self.run_installer("--status")
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(self.settings.is_file(), "a command creates the settings file as the window's start does")
+
+        # LV2 without a folder: an empty path in the shared file.
+        self.settings.write_bytes(self.settings.read_bytes().replace(
+            b'LV2_Path="%s"' % str(self.home / ".lv2").encode(), b'LV2_Path=""'))
+        code, out, err = self.run_installer("--status")
+        self.assertEqual((code, err), (0, ""))
+        lines = out.splitlines()
+        self.assertEqual([line.split()[0] for line in lines], ["VST3", "CLAP", "LV2"], out)
+        self.assertEqual(lines[0].split(), ["VST3", "needs", "update", "2.2.9", str(self.home / ".vst3")])
+        self.assertEqual(lines[1].split(), ["CLAP", "installed", str(self.home / ".clap")])
+        self.assertEqual(lines[2].split(), ["LV2", "not", "configured"])
+
+        code, out, err = self.run_installer("--status", "--json")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(json.loads(out), [
+            {"format": "VST3", "state": "needs-update", "version": "2.2.9", "folder": str(self.home / ".vst3")},
+            {"format": "CLAP", "state": "installed", "version": None, "folder": str(self.home / ".clap")},
+            {"format": "LV2", "state": "not-configured", "version": None, "folder": ""},
+        ])
+
+        # Uninstalling states the other two states: not installed, and installed with the version carried.
+        (self.home / BUNDLES["CLAP"]).unlink()
+        shutil.rmtree(self.home / BUNDLES["VST3"])
+        self.assertEqual(self.run_installer("--install", "vst3")[0], 0)
+        states = [(row["format"], row["state"], row["version"]) for row in json.loads(self.run_installer(
+            "--status", "--json")[1])]
+        self.assertEqual(states, [("VST3", "installed", "2.3.0"), ("CLAP", "not-installed", None),
+                                  ("LV2", "not-configured", None)])
+
+    def test_installing_lv2_alone_then_lv2ls_finds_it_and_uninstalling_removes_it(self):
+        code, out, err = self.run_installer("--install", "LV2")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out, "LV2: installed 2.3.0 in %s\n" % (self.home / ".lv2"))
+        self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
+        for fmt in ("VST3", "CLAP"):
+            self.assertFalse((self.home / BUNDLES[fmt]).exists(), fmt + " was not chosen")
+
+        code, out, err = self.run_installer("--uninstall", "lv2")
+        self.assertEqual((code, out, err), (0, "LV2: uninstalled from %s\n" % (self.home / ".lv2"), ""))
+        self.assertEqual(self.lv2ls(), [])
+        self.assertTrue((self.home / ".lv2").is_dir(), "uninstalling keeps the install folder")
+
+        code, out, err = self.run_installer("--uninstall", "lv2")
+        self.assertEqual((code, out, err), (0, "LV2: nothing to uninstall in %s\n" % (self.home / ".lv2"), ""))
+
+    def test_a_failing_format_exits_1_naming_it_and_the_others_are_still_done(self):
+        (self.home / ".vst3").write_bytes(b"a file where the VST3 folder should be")
+        code, out, err = self.run_installer("--install")
+        self.assertEqual(code, 1)
+        self.assertEqual(err, "VST3: install folder is a file\n")
+        self.assertEqual(out.splitlines(), [
+            "VST3: install failed",
+            "CLAP: installed 2.3.0 in %s" % (self.home / ".clap"),
+            "LV2: installed 2.3.0 in %s" % (self.home / ".lv2"),
+        ])
+        self.assertTrue((self.home / BUNDLES["CLAP"]).is_file())
+        self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
+
+    def test_usage_errors_exit_2_naming_the_word_and_write_nothing(self):
+        self.settings.parent.mkdir(parents=True)
+        cases = [
+            (["--frobnicate"], "'--frobnicate'"),
+            (["--install", "aax"], "'aax'"),
+            (["--install", "vst3,,lv2"], "'vst3,,lv2'"),
+            (["--uninstall", "lv2", "clap"], "'clap'"),
+            (["--status", "--install"], "'--install'"),
+            (["--install", "--json"], "'--json'"),
+            (["--set-folder"], "--set-folder"),
+            (["--set-folder", "vst4=/x"], "'vst4'"),
+            (["--set-folder", "lv2="], "'lv2='"),
+            (["somewhere"], "'somewhere'"),
+        ]
+        before = self.tree()
+        for args, word in cases:
+            with self.subTest(args=args):
+                code, out, err = self.run_installer(*args)
+                self.assertEqual((code, out), (2, ""))
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertIn(word, err)
+                self.assertIn("--help", err)
+        self.assertEqual(self.tree(), before, "a refused command line writes nothing")
+
+        # Help and version answer without touching anything either.
+        code, out, err = self.run_installer("--version")
+        self.assertEqual((code, out, err), (0, "Veltrona Plugin Manager 1.3.0 (Quillon 2.3.0)\n", ""))
+        self.assertEqual(self.run_installer("-V")[1], out)
+        code, out, err = self.run_installer("-h")
+        self.assertEqual((code, err), (0, ""))
+        for word in ("--status", "--json", "--install", "--uninstall", "--set-folder", "vst3, clap, lv2"):
+            self.assertIn(word, out)
+        self.assertEqual(self.run_installer("--help")[1], out)
+        self.assertEqual(self.tree(), before)
+
+    def test_set_folder_writes_the_settings_file_byte_for_byte(self):
+        self.assertEqual(len(str(self.home)), 25, "the expected text wraps for a home path of 25 characters")
+        self.settings.parent.mkdir(parents=True)
+        vst3 = self.home / 'My "VST3" & more'
+        code, out, err = self.run_installer("--set-folder", "VST3=%s" % vst3)
+        self.assertEqual((code, out, err), (0, "VST3 install folder: %s\n" % vst3, ""))
+        code, out, err = self.run_installer("--set-folder", "lv2=plug-ins/lv2/")
+        self.assertEqual((code, out, err), (0, "LV2 install folder: %s\n" % (self.home / "plug-ins" / "lv2"), ""))
+        expected = SET_FOLDER_RESULT.format(note=NOTE, home=self.home).encode("ascii")
+        self.assertEqual(self.settings.read_bytes(), expected)
+
+        # The next command reads the new folders.
+        rows = json.loads(self.run_installer("--status", "--json")[1])
+        self.assertEqual([row["folder"] for row in rows],
+                         [str(vst3), str(self.home / ".clap"), str(self.home / "plug-ins" / "lv2")])
+
+        # A file is no folder; a file that cannot be read is left as it is.
+        (self.home / "a-file").write_bytes(b"")
+        code, out, err = self.run_installer("--set-folder", "clap=%s" % (self.home / "a-file"))
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("CLAP", err)
+        self.settings.write_bytes(b"not xml")
+        code, out, err = self.run_installer("--set-folder", "clap=/opt/clap")
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn(str(self.settings), err)
+        self.assertEqual(self.settings.read_bytes(), b"not xml")
+
+    def test_set_folder_without_the_settings_folder_fails_and_creates_nothing(self):
+        code, out, err = self.run_installer("--set-folder", "clap=/opt/clap")
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn(str(self.home / "Music" / "Veltrona"), err)
+        self.assertEqual(list(self.home.iterdir()), [])
+
+    def test_the_window_without_a_display_says_so_and_writes_nothing(self):
+        self.settings.parent.mkdir(parents=True)
+        before = self.tree()
+        code, out, err = self.run_installer()
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "no X display (DISPLAY is not set); see --help for the command line\n")
+        self.assertEqual(self.tree(), before, "not even the settings file is created")
+
+        # A display that does not answer: the window tries it (the stand-in sees it) and gives up the same way.
+        server = XServerStandIn()
+        self.addCleanup(server.close)
+        code, out, err = self.run_installer(display=server.display)
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "no X display (cannot open display %s); see --help for the command line\n"
+                         % server.display)
+        self.assertGreater(server.settled_connections(), 0)
+        self.assertEqual(self.tree(), before)
+
+    def test_no_command_connects_to_the_x_server(self):
+        self.settings.parent.mkdir(parents=True)
+        server = XServerStandIn()
+        self.addCleanup(server.close)
+        for args in (["--status"], ["--status", "--json"], ["--install"], ["--uninstall", "clap"],
+                     ["--set-folder", "vst3=%s" % (self.home / "v")], ["--help"], ["--version"]):
+            with self.subTest(args=args):
+                code, out, err = self.run_installer(*args, display=server.display)
+                self.assertEqual((code, err), (0, ""))
+        self.assertEqual(server.settled_connections(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

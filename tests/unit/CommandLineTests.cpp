@@ -1,0 +1,144 @@
+// The command-line parser: which words make which command, and which are refused with the word named.
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using CommandLine::Action;
+
+struct Accepted
+{
+    const char* arguments; // separated by single spaces
+    Action action;
+    std::array<bool, 3> formats;
+    bool json;
+};
+
+struct FolderSetting
+{
+    const char* arguments;
+    int format;
+    const char* path;
+};
+
+struct Refused
+{
+    const char* arguments;
+    const char* named; // the word the error must quote
+};
+
+juce::StringArray split (const char* arguments) { return juce::StringArray::fromTokens (arguments, " ", {}); }
+
+constexpr std::array<bool, 3> none{}, all{ true, true, true };
+constexpr std::array<bool, 3> onlyLv2{ false, false, true }, vst3AndClap{ true, true, false };
+
+const Accepted acceptedCases[] = {
+    { "", Action::openWindow, none, false },
+    { "--status", Action::status, none, false },
+    { "--status --json", Action::status, none, true },
+    { "--json --status", Action::status, none, true },
+    { "--install", Action::install, all, false },
+    { "--install all", Action::install, all, false },
+    { "--install lv2", Action::install, onlyLv2, false },
+    { "--install LV2", Action::install, onlyLv2, false },
+    { "--install Vst3,clap", Action::install, vst3AndClap, false },
+    { "--install clap,VST3,clap", Action::install, vst3AndClap, false },
+    { "--install lv2,ALL", Action::install, all, false },
+    { "--uninstall", Action::uninstall, all, false },
+    { "--uninstall lv2", Action::uninstall, onlyLv2, false },
+    { "--help", Action::help, none, false },
+    { "-h", Action::help, none, false },
+    { "--version", Action::version, none, false },
+    { "-V", Action::version, none, false },
+};
+
+const FolderSetting folderCases[] = {
+    { "--set-folder vst3=/opt/plugins/vst3", 0, "/opt/plugins/vst3" },
+    { "--set-folder CLAP=relative/clap", 1, "relative/clap" },
+    { "--set-folder Lv2=/a=b", 2, "/a=b" }, // only the first '=' separates
+    { "--set-folder lv2=~/my lv2", 2, "~/my lv2" },
+};
+
+const Refused refusedCases[] = {
+    { "--frobnicate", "'--frobnicate'" },
+    { "-x", "'-x'" },
+    { "install", "'install'" },
+    { "--status extra", "'extra'" },
+    { "--install aax", "'aax'" },
+    { "--install vst3,au", "'au'" },
+    { "--install vst3,", "'vst3,'" },
+    { "--install ,lv2", "',lv2'" },
+    { "--install vst3 clap", "'clap'" },
+    { "--install --json", "'--json'" },
+    { "--json", "'--json'" },
+    { "--status --install", "'--install'" },
+    { "--install lv2 --uninstall", "'--uninstall'" },
+    { "--help --version", "'--version'" },
+    { "--set-folder", "--set-folder" },
+    { "--set-folder --status", "--set-folder" },
+    { "--set-folder vst3", "'vst3'" },
+    { "--set-folder all=/x", "'all'" },
+    { "--set-folder aax=/x", "'aax'" },
+    { "--set-folder vst3=", "'vst3='" },
+    { "--set-folder =/x", "''" },
+    { "--STATUS", "'--STATUS'" }, // options are exact; only format names ignore case
+};
+} // namespace
+
+TEST (CommandLine, AcceptsEachCommandWithItsFormats)
+{
+    for (const auto& c : acceptedCases)
+    {
+        SCOPED_TRACE (c.arguments);
+        const auto result = CommandLine::parse (split (c.arguments));
+        ASSERT_TRUE (result.ok()) << result.error;
+        EXPECT_EQ (result.command.action, c.action);
+        EXPECT_EQ (result.command.formats, c.formats);
+        EXPECT_EQ (result.command.json, c.json);
+    }
+}
+
+TEST (CommandLine, SetFolderTakesTheFormatAndThePathAsGiven)
+{
+    for (const auto& c : folderCases)
+    {
+        SCOPED_TRACE (c.arguments);
+        // The path may hold spaces: it is one argument, split here only at the first space.
+        juce::StringArray arguments{ "--set-folder",
+                                     juce::String (c.arguments).fromFirstOccurrenceOf (" ", false, false) };
+        const auto result = CommandLine::parse (arguments);
+        ASSERT_TRUE (result.ok()) << result.error;
+        EXPECT_EQ (result.command.action, Action::setFolder);
+        EXPECT_EQ (result.command.folderFormat, c.format);
+        EXPECT_EQ (result.command.folderPath, juce::String (c.path));
+    }
+}
+
+TEST (CommandLine, RefusesUnknownWordsAndMissingValuesNamingTheWord)
+{
+    for (const auto& c : refusedCases)
+    {
+        SCOPED_TRACE (c.arguments);
+        const auto result = CommandLine::parse (split (c.arguments));
+        EXPECT_FALSE (result.ok());
+        EXPECT_TRUE (result.error.contains (c.named)) << result.error;
+    }
+}
+
+TEST (CommandLine, AnEmptyFormatListIsRefused)
+{
+    const auto result = CommandLine::parse ({ "--install", "" });
+    EXPECT_FALSE (result.ok());
+}
+
+TEST (CommandLine, UsageErrorLineHintsAtHelp)
+{
+    const auto line = CommandLine::usageErrorLine ("unknown option '--x'");
+    EXPECT_EQ (line, "vl_installer: unknown option '--x'; see vl_installer --help");
+}
+
+TEST (CommandLine, VersionLineNamesTheInstallerAndTheProductItCarries)
+{
+    EXPECT_EQ (CommandLine::versionLine(), "Veltrona Plugin Manager 1.3.0 (Quillon 2.3.0)");
+}
