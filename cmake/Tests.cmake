@@ -20,3 +20,5 @@ gtest_discover_tests (vl_unit_tests
 if (EXISTS "${PROJECT_SOURCE_DIR}/cmake/EndToEnd.cmake")
     include (cmake/EndToEnd.cmake)
 endif()
+
+include (cmake/ReleaseCheck.cmake)

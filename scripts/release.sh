@@ -12,11 +12,12 @@ source scripts/debian_root.sh
 bash scripts/deps.sh release >&2
 
 # The JUCE modules and CMake package of this machine's juce-modules-source, lent to the root at the same paths.
-juce_paths=()
-while IFS= read -r path; do
-    juce_paths+=("$path=$path")
-done < <(dpkg -L juce-modules-source | grep -E '^(/usr/share/juce|/usr/lib/[^/]+/cmake/JUCE-[^/]+)$')
-[ ${#juce_paths[@]} -eq 2 ] || vl_fail "juce-modules-source does not hold /usr/share/juce and a JUCE CMake package."
+# The package's tools (juceaide, the LV2 helper) must exist for its CMake files but are never run here.
+juce_package="$(ls -d /usr/lib/*/cmake/JUCE-7.0.5 2>/dev/null | head -n 1)"
+juce_tools="${juce_package%/cmake/*}/juce"
+[ -f "$juce_package/JUCEConfig.cmake" ] && [ -d "$juce_tools" ] && [ -d /usr/share/juce/modules ] ||
+    vl_fail "No JUCE 7.0.5 in /usr/share/juce and /usr/lib/*/cmake (Debian package juce-modules-source)."
+juce_paths=("/usr/share/juce=/usr/share/juce" "$juce_package=$juce_package" "$juce_tools=$juce_tools")
 
 build_packages=(
     g++ cmake ninja-build pkg-config python3
