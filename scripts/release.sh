@@ -23,7 +23,7 @@ build_packages=(
     g++ cmake ninja-build pkg-config python3
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libdeflate-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
-    lv2-dev
+    lv2-dev ccache
 )
 
 vl_lock_root bullseye-build
@@ -32,9 +32,11 @@ root="$(vl_debian_root bullseye-build "${build_packages[@]}")"
 mkdir -p build-release/build
 echo "Building in the Debian 11 root..." >&2
 # The C++ runtime is linked in: Debian 11's libstdc++ is newer than some targets' own, and the executable
-# then asks only for glibc's symbol versions.
+# then asks only for glibc's symbol versions. Every checkout builds at the same paths (/src, /build), so the
+# root's compiler cache serves them all.
 vl_in_root "$root" "/src=$PWD" "/build=$PWD/build-release/build" "${juce_paths[@]}" -- \
     nice cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc" >build-release/configure.log ||
     { cat build-release/configure.log >&2; vl_fail "Configuring the release build failed."; }
 vl_in_root "$root" "/src=$PWD" "/build=$PWD/build-release/build" "${juce_paths[@]}" -- \
