@@ -7,9 +7,10 @@ from harness import EndToEndTest
 class WindowIconTest(EndToEndTest):
     def test_window_carries_the_application_icon(self):
         app = self.desktop.start_app()
-        # One decimal number per CARDINAL: width, height, then the ARGB pixels row by row.
-        out = self.desktop.run(["xprop", "-id", str(app.window), "-f", "_NET_WM_ICON", "32c", " = $0+\\n",
-                                "_NET_WM_ICON"])
+        # One decimal number per CARDINAL: width, height, then the ARGB pixels row by row (xprop reads only
+        # 250 000 bytes of a property unless told more).
+        out = self.desktop.run(["xprop", "-id", str(app.window), "-len", "4000000", "-f", "_NET_WM_ICON", "32c",
+                                " = $0+\\n", "_NET_WM_ICON"])
         self.assertIn(" = ", out, "the window has no _NET_WM_ICON: %r" % out[:200])
         values = [int(v) for v in out.split(" = ", 1)[1].replace(",", " ").split()]
         width, height, pixels = values[0], values[1], values[2:]
