@@ -29,12 +29,12 @@ build_packages=(
 vl_lock_root bullseye-build
 root="$(vl_debian_root bullseye-build "${build_packages[@]}")"
 
-# libdeflate is linked in, as not every desktop has it: the root offers only its static library, found by
-# name, by pkg-config (Debian 11's package has no .pc file) and by -ldeflate alike.
+# libdeflate is linked in, as not every desktop has it: the root offers only its static library, so that
+# pkg-config's -ldeflate (Debian 11's package has no .pc file: it is written here) and find_library pick it.
 rm -f "$root/usr/lib/x86_64-linux-gnu/libdeflate.so"
 mkdir -p "$root/usr/local/lib/pkgconfig"
 printf '%s\n' "Name: libdeflate" "Description: DEFLATE, zlib and gzip (de)compression" "Version: 1.7" \
-    "Cflags:" "Libs: /usr/lib/x86_64-linux-gnu/libdeflate.a" >"$root/usr/local/lib/pkgconfig/libdeflate.pc"
+    "Cflags:" "Libs: -ldeflate" >"$root/usr/local/lib/pkgconfig/libdeflate.pc"
 
 mkdir -p build-release/build
 echo "Building in the Debian 11 root..." >&2
