@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
-#include "Shared.h"
+#include "Formats.h"
 
 namespace CommandLine
 {
@@ -14,7 +14,7 @@ namespace
     int formatNamed (const juce::String& word)
     {
         for (int i = 0; i < numFormats; ++i)
-            if (word.equalsIgnoreCase (format_names[i]))
+            if (word.equalsIgnoreCase (formatTable[(size_t) i].name))
                 return i;
 
         return -1;
@@ -24,8 +24,8 @@ namespace
     {
         juce::StringArray names;
 
-        for (int i = 0; i < numFormats; ++i)
-            names.add (format_names[i].toLowerCase());
+        for (const auto& format : formatTable)
+            names.add (juce::String (format.name).toLowerCase());
 
         return names.joinIntoString (", ");
     }
@@ -33,7 +33,7 @@ namespace
     juce::String quoted (const juce::String& word) { return "'" + word + "'"; }
 
     // "vst3,LV2" or "all" into the chosen formats; the error names the word it could not take.
-    juce::String parseFormats (const juce::String& list, std::array<bool, 3>& formats)
+    juce::String parseFormats (const juce::String& list, std::array<bool, numFormats>& formats)
     {
         formats = {};
 

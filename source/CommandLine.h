@@ -2,7 +2,9 @@
 // Parsing touches nothing: no file, no display, no settings.
 #pragma once
 
-#include <JuceHeader.h>
+#include "Formats.h"
+
+#include <juce_core/juce_core.h>
 #include <array>
 
 namespace CommandLine
@@ -21,10 +23,10 @@ enum class Action
 struct Command
 {
     Action action = Action::openWindow;
-    std::array<bool, 3> formats{}; // install and uninstall: the chosen formats, in format order
-    bool json = false;             // status: print JSON
-    int folderFormat = -1;         // set-folder: the format whose folder changes
-    juce::String folderPath;       // set-folder: the path as given
+    std::array<bool, numFormats> formats{}; // install and uninstall: the chosen formats, in format order
+    bool json = false;                      // status: print JSON
+    int folderFormat = -1;                  // set-folder: the format whose folder changes
+    juce::String folderPath;                // set-folder: the path as given
 };
 
 struct ParseResult

@@ -1,13 +1,8 @@
-// The command line's commands, on the same settings file, status detection and install engine as the window.
+// The command line's commands, driving the same install session as the window.
 #include "CommandRunner.h"
-#include "BinaryData.h"
-#include "FormatStatus.h"
-#include "InstallEngine.h"
-#include "MainComponent.h"
-#include "ProductConfig.h"
+#include "InstallerSession.h"
 #include "RunProgress.h"
 #include "SettingsFile.h"
-#include "Shared.h"
 
 namespace CommandRunner
 {
@@ -16,92 +11,70 @@ namespace
     const char* const stateWords[] = { "installed", "not installed", "needs update", "not configured" };
     const char* const stateKeys[] = { "installed", "not-installed", "needs-update", "not-configured" };
 
-    // What every command starts from, exactly as the window's start: the settings file is read, or created
-    // with the default folders when it is missing and its folder exists.
-    struct Installation
+    juce::String nameOf (int format) { return formatTable[(size_t) format].name; }
+
+    // Every command starts as the window does: the settings file is read, or created with the default
+    // folders when it is missing and its folder exists.
+    std::unique_ptr<InstallerSession> startSession()
     {
-        Installation()
-        {
-            const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-            settingsFile = SettingsFile::fileIn (home.getChildFile ("Music/Veltrona"));
-            installFolders = SettingsFile::defaultInstallFolders (home);
-            SettingsFile::readOrCreate (settingsFile, installFolders);
-        }
+        auto session = std::make_unique<InstallerSession>();
+        session->readOrCreateSettings();
+        return session;
+    }
 
-        juce::File settingsFile;
-        std::array<juce::File, 3> installFolders;
-        const juce::String productName = MainComponent::productNameForBundles (ProductConfig::productName);
-        const juce::String productVersion = ProductConfig::productVersion;
-    };
-
-    bool isConfigured (const juce::File& folder) { return folder.getFullPathName().isNotEmpty(); }
-
-    StatusRow statusOf (const Installation& installation, int format)
+    StatusRow statusOf (const InstallerSession& session, int format)
     {
-        const auto& folder = installation.installFolders[(size_t) format];
         StatusRow row;
-        row.format = format_names[format];
+        row.format = nameOf (format);
 
-        if (! isConfigured (folder))
+        if (! session.isConfigured (format))
         {
             row.state = StatusRow::notConfigured;
             return row;
         }
 
-        const auto status = detectFormatStatus (format, folder, installation.productName, installation.productVersion);
+        const auto status = session.status (format);
         row.state = status.state == FormatStatus::installed     ? StatusRow::installed
                     : status.state == FormatStatus::needsUpdate ? StatusRow::needsUpdate
                                                                 : StatusRow::notInstalled;
         row.version = status.installedVersion;
-        row.folder = folder.getFullPathName();
+        row.folder = session.installFolders[(size_t) format].getFullPathName();
         return row;
     }
 
     int status (bool json, std::ostream& out)
     {
-        const Installation installation;
-        std::array<StatusRow, 3> rows;
+        const auto session = startSession();
+        std::array<StatusRow, numFormats> rows;
 
         for (int i = 0; i < numFormats; ++i)
-            rows[(size_t) i] = statusOf (installation, i);
+            rows[(size_t) i] = statusOf (*session, i);
 
         out << (json ? statusJson (rows) : statusText (rows));
         return exitDone;
     }
 
-    juce::String outcomeLine (const Installation& installation, int format, bool uninstall, bool wasPresent)
+    juce::String outcomeLine (const InstallerSession& session, int format, bool wasPresent)
     {
-        const auto folder = installation.installFolders[(size_t) format].getFullPathName();
+        const auto folder = session.installFolders[(size_t) format].getFullPathName();
 
-        if (! uninstall)
-            return "installed " + installation.productVersion + " in " + folder;
+        if (! session.runWasUninstall)
+            return "installed " + session.product.version + " in " + folder;
 
         return wasPresent ? "uninstalled from " + folder : "nothing to uninstall in " + folder;
     }
 
-    int installOrUninstall (const std::array<bool, 3>& chosen, bool uninstall, std::ostream& out, std::ostream& err)
+    int installOrUninstall (const std::array<bool, numFormats>& chosen,
+                            bool uninstall,
+                            std::ostream& out,
+                            std::ostream& err)
     {
-        static const std::array<std::pair<const char*, int>, 3> archives{ {
-            { BinaryData::vst3_zip, BinaryData::vst3_zipSize },
-            { BinaryData::clap_zip, BinaryData::clap_zipSize },
-            { BinaryData::lv2_zip, BinaryData::lv2_zipSize },
-        } };
+        const auto session = startSession();
+        session->formatSelected = chosen;
+        std::array<bool, numFormats> wasPresent{};
 
-        const Installation installation;
-        std::array<InstallJob, 3> jobs;
-        std::array<bool, 3> wasPresent{};
-
-        for (size_t i = 0; i < jobs.size(); ++i)
-        {
-            jobs[i].selected = chosen[i];
-            jobs[i].installFolder = installation.installFolders[i];
-            jobs[i].bundleName = installation.productName + format_extensions[(int) i];
-            jobs[i].archiveData = archives[i].first;
-            jobs[i].archiveSize = (size_t) archives[i].second;
-            wasPresent[i] = installedBundle ((int) i, jobs[i].installFolder, installation.productName).exists();
-        }
-
-        std::array<FormatResult, 3> results;
+        for (int i = 0; i < numFormats; ++i)
+            wasPresent[(size_t) i] = session->bundleOf (i).exists();
 
         {
             std::unique_ptr<RunProgress> progress;
@@ -109,78 +82,70 @@ namespace
             if (RunProgress::wantedOnStandardError())
                 progress = std::make_unique<RunProgress> (err, uninstall ? "Uninstalling" : "Installing", chosen);
 
-            results = InstallEngine::run (jobs, uninstall);
+            session->run (uninstall,
+                          [&progress] (int format)
+                          {
+                              if (progress != nullptr)
+                                  progress->formatDone (format);
+                          });
         }
-
-        auto exitCode = exitDone;
 
         for (int i = 0; i < numFormats; ++i)
         {
-            const auto& result = results[(size_t) i];
+            const auto& result = session->runResults[(size_t) i];
 
             if (! result.attempted)
                 continue;
 
-            const juce::String name = format_names[i];
-
             if (result.succeeded())
             {
-                out << name << ": " << outcomeLine (installation, i, uninstall, wasPresent[(size_t) i]) << std::endl;
+                out << nameOf (i) << ": " << outcomeLine (*session, i, wasPresent[(size_t) i]) << std::endl;
                 continue;
             }
 
-            out << name << ": " << (uninstall ? "uninstall" : "install") << " failed" << std::endl;
-            err << name << ": " << reasonText (result)
+            out << nameOf (i) << ": " << (uninstall ? "uninstall" : "install") << " failed" << std::endl;
+            err << nameOf (i) << ": " << reasonText (result)
                 << (result.error == InstallError::notConfigured ? " (see --set-folder)" : "") << std::endl;
-            exitCode = exitFailed;
         }
 
-        return exitCode;
+        return session->runSucceeded() ? exitDone : exitFailed;
     }
 
     int setFolder (int format, const juce::String& path, std::ostream& out, std::ostream& err)
     {
-        const juce::String name = format_names[format];
         const auto folder = SettingsFile::pathToFolder (path);
 
         if (folder.existsAsFile())
         {
-            err << name << ": " << folder.getFullPathName() << " is a file, not a folder" << std::endl;
+            err << nameOf (format) << ": " << folder.getFullPathName() << " is a file, not a folder" << std::endl;
             return exitFailed;
         }
 
-        const Installation installation;
-        const auto& file = installation.settingsFile;
+        const auto session = startSession();
+        const auto file = session->settingsFile();
 
         if (! file.existsAsFile())
         {
-            err << "cannot change the " << name << " folder: " << file.getParentDirectory().getFullPathName()
+            err << "cannot change the " << nameOf (format) << " folder: " << session->settingsFolder.getFullPathName()
                 << " does not exist" << std::endl;
             return exitFailed;
         }
 
-        const auto key = settings_keys[format];
-        const auto fullPath = folder.getFullPathName();
-        SettingsFile::writeSetting (file, key, fullPath);
-
-        // writeSetting leaves a file it cannot parse or write alone: read it back to know.
-        const auto written = juce::parseXML (file);
-
-        if (written == nullptr || written->getStringAttribute (key) != fullPath)
+        if (! session->setInstallFolder (format, folder))
         {
-            err << "cannot change the " << name << " folder: " << file.getFullPathName()
-                << (written == nullptr ? " is not a settings file it can read" : " could not be written") << std::endl;
+            err << "cannot change the " << nameOf (format) << " folder: " << file.getFullPathName()
+                << " is not a settings file that can be read and rewritten" << std::endl;
             return exitFailed;
         }
 
-        out << name << " install folder: " << fullPath << std::endl;
+        out << nameOf (format) << " install folder: " << folder.getFullPathName() << std::endl;
         return exitDone;
     }
 
     juce::String padded (const juce::String& text, int width) { return text.paddedRight (' ', width) + " "; }
 } // namespace
 
-juce::String statusText (const std::array<StatusRow, 3>& rows)
+juce::String statusText (const std::array<StatusRow, numFormats>& rows)
 {
     juce::String text;
 
@@ -194,7 +159,7 @@ juce::String statusText (const std::array<StatusRow, 3>& rows)
     return text;
 }
 
-juce::String statusJson (const std::array<StatusRow, 3>& rows)
+juce::String statusJson (const std::array<StatusRow, numFormats>& rows)
 {
     juce::Array<juce::var> list;
 

@@ -33,10 +33,10 @@ struct StatusRow
 };
 
 // One line per row: name, state in words, version when known, folder.
-juce::String statusText (const std::array<StatusRow, 3>& rows);
+juce::String statusText (const std::array<StatusRow, numFormats>& rows);
 
 // An array of {"format", "state", "version" (or null), "folder"}.
-juce::String statusJson (const std::array<StatusRow, 3>& rows);
+juce::String statusJson (const std::array<StatusRow, numFormats>& rows);
 
 int run (const CommandLine::Command& command, std::ostream& out, std::ostream& err);
 } // namespace CommandRunner

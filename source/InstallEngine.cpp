@@ -257,7 +257,9 @@ FormatResult InstallEngine::uninstallBundle (const juce::File& installFolder, co
     return succeeded();
 }
 
-std::array<FormatResult, 3> InstallEngine::run (const std::array<InstallJob, 3>& jobs, bool uninstall)
+std::array<FormatResult, 3> InstallEngine::run (const std::array<InstallJob, 3>& jobs,
+                                                bool uninstall,
+                                                const std::function<void (int format)>& formatDone)
 {
     std::array<FormatResult, 3> results;
 
@@ -266,6 +268,9 @@ std::array<FormatResult, 3> InstallEngine::run (const std::array<InstallJob, 3>&
         const auto& job = jobs[i];
         results[i] = uninstall ? uninstallBundle (job.installFolder, job.bundleName)
                                : installBundle (job.installFolder, job.bundleName, job.archiveData, job.archiveSize);
+
+        if (formatDone)
+            formatDone ((int) i);
     };
 
     // The formats are independent: each inflates on its own thread, and the run returns when all are done.

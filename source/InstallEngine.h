@@ -4,8 +4,9 @@
 
 #include "InstallError.h"
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 #include <array>
+#include <functional>
 
 // One format's part of a run.
 struct InstallJob
@@ -31,6 +32,9 @@ FormatResult installBundle (const juce::File& installFolder,
 FormatResult uninstallBundle (const juce::File& installFolder, const juce::String& bundleName);
 
 // A whole run over the three formats, in format order; unselected formats are not attempted.
-// Returns when every format is done (the archives may be unpacked side by side).
-std::array<FormatResult, 3> run (const std::array<InstallJob, 3>& jobs, bool uninstall);
+// Returns when every format is done (the archives may be unpacked side by side). formatDone, when given, is
+// called with each attempted format as soon as its part has ended, on the thread that did it.
+std::array<FormatResult, 3> run (const std::array<InstallJob, 3>& jobs,
+                                 bool uninstall,
+                                 const std::function<void (int format)>& formatDone = nullptr);
 } // namespace InstallEngine

@@ -2,7 +2,7 @@
 // people are made at the edge (the screen, the terminal) by reasonText.
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 
 enum class InstallError
 {

@@ -1,9 +1,8 @@
-// The main screen: owns all state of a run, the install folders and selection, the buttons, icons and help
-// line, and at most one of each overlay panel.
+// The main screen: drives an install session (folders, selection, results) and owns the buttons, icons and
+// help line, and at most one of each overlay panel.
 #pragma once
 
-#include "FormatStatus.h"
-#include "InstallEngine.h"
+#include "InstallerSession.h"
 #include "LookAndFeel.h"
 
 #include <array>
@@ -33,21 +32,16 @@ public:
     // A folder chosen in the settings panel becomes the format's install folder for this run.
     void settingsCallback (const juce::String& key, const juce::String& value);
 
-    // The installed bundle of a format in its current install folder.
-    juce::File bundleOf (int format) const;
-
     // The help text for a button under the mouse; empty for buttons without help.
     juce::String helpTextFor (const juce::String& buttonName) const;
 
-    // Bundle names carry the product's name with its first space made an underscore.
-    static juce::String productNameForBundles (const juce::String& name);
+    // The run's state: product, install folders, selection and results.
+    InstallerSession session;
 
-    // State, read by the tests and by painting.
+    // The screen's own state, read by the tests and by painting.
     std::bitset<4> modifierBits;
     CustomLookAndFeel lookAndFeel;
     float layoutUnit = 9.0f;
-    juce::String productName;
-    juce::String productVersion;
     juce::String platformSuffix;
     std::array<std::unique_ptr<juce::TextButton>, 6> extraButtons;
     std::array<std::unique_ptr<juce::TextButton>, 3> formatButtons;
@@ -63,17 +57,6 @@ public:
     std::unique_ptr<juce::Drawable> logo;
     juce::URL websiteUrl;
     juce::URL manualUrl;
-    juce::File settingsFolder;
-    bool uninstallMode = false;
-    bool installFinished = false;
-    std::array<bool, 3> formatSelected{};
-    std::array<juce::File, 3> installFolders;
-
-    // What the install run did for each format, and whether it was an uninstall.
-    std::array<FormatResult, 3> runResults;
-    bool runWasUninstall = false;
-
-    bool runSucceeded() const;
 
 private:
     void runInstall();

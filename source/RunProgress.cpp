@@ -1,22 +1,24 @@
 // Progress lines for long command-line runs.
 #include "RunProgress.h"
-#include "Shared.h"
+#include "Formats.h"
 
 #include <unistd.h>
 
 namespace
 {
-constexpr auto quietPeriod = std::chrono::seconds (1);
-
-bool anyPending (const std::array<bool, 3>& pending)
+bool anyPending (const std::array<bool, numFormats>& pending)
 {
     return std::find (pending.begin(), pending.end(), true) != pending.end();
 }
 } // namespace
 
-RunProgress::RunProgress (std::ostream& streamToUse, const juce::String& verbToUse, const std::array<bool, 3>& chosen)
+RunProgress::RunProgress (std::ostream& streamToUse,
+                          const juce::String& verbToUse,
+                          const std::array<bool, numFormats>& chosen,
+                          std::chrono::milliseconds quietPeriodToUse)
     : stream (streamToUse)
     , verb (verbToUse)
+    , quietPeriod (quietPeriodToUse)
     , pending (chosen)
     , startTime (juce::Time::getMillisecondCounter())
     , watcher ([this] { watch(); })
@@ -48,7 +50,8 @@ void RunProgress::formatDone (int format)
     if (shown)
     {
         const auto seconds = (double) (juce::Time::getMillisecondCounter() - startTime) / 1000.0;
-        stream << "  " << format_names[format] << " done after " << juce::String (seconds, 1) << " s" << std::endl;
+        stream << "  " << formatTable[(size_t) format].name << " done after " << juce::String (seconds, 1) << " s"
+               << std::endl;
     }
 
     changed.notify_all();
@@ -65,7 +68,7 @@ void RunProgress::watch()
 
     for (int i = 0; i < numFormats; ++i)
         if (pending[(size_t) i])
-            names.add (format_names[i]);
+            names.add (formatTable[(size_t) i].name);
 
     stream << verb << " " << names.joinIntoString (", ") << " ..." << std::endl;
     shown = true;

@@ -2,8 +2,11 @@
 // being worked on and each one as it finishes.
 #pragma once
 
-#include <JuceHeader.h>
+#include "Formats.h"
+
+#include <juce_core/juce_core.h>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
@@ -12,8 +15,12 @@
 class RunProgress final
 {
 public:
-    // verb: "Installing" or "Uninstalling"; chosen: the formats of the run, in format order.
-    RunProgress (std::ostream& stream, const juce::String& verb, const std::array<bool, 3>& chosen);
+    // verb: "Installing" or "Uninstalling"; chosen: the formats of the run, in format order. Nothing is shown
+    // for a run that ends within the quiet period.
+    RunProgress (std::ostream& stream,
+                 const juce::String& verb,
+                 const std::array<bool, numFormats>& chosen,
+                 std::chrono::milliseconds quietPeriod = std::chrono::seconds (1));
     ~RunProgress();
 
     // Called from any thread when a format's part of the run has ended.
@@ -27,7 +34,8 @@ private:
 
     std::ostream& stream;
     const juce::String verb;
-    std::array<bool, 3> pending;
+    const std::chrono::milliseconds quietPeriod;
+    std::array<bool, numFormats> pending;
     bool shown = false, stopping = false;
     juce::uint32 startTime;
     std::mutex lock;

@@ -11,10 +11,10 @@ import time
 import unittest
 from pathlib import Path
 
+from harness import bundle_path, install_folder
 from test_install import NOTE, lv2_plugin_uri
 
 INSTALLER = os.environ.get("VL_INSTALLER", str(Path(__file__).resolve().parents[2] / "build" / "vl_installer"))
-BUNDLES = {"VST3": ".vst3/Quillon.vst3", "CLAP": ".clap/Quillon.clap", "LV2": ".lv2/Quillon.lv2"}
 
 # The settings file after `--set-folder VST3='<home>/My "VST3" & more'` and `--set-folder lv2=plug-ins/lv2`
 # (relative to the working folder, the home) on a file created with the defaults. HOME is always
@@ -81,6 +81,12 @@ class CommandLineTest(unittest.TestCase):
         self.home.mkdir()
         self.settings = self.home / "Music" / "Veltrona" / "PluginManagerSettings.txt"
 
+    def folder(self, fmt):
+        return install_folder(self.home, fmt)
+
+    def bundle(self, fmt):
+        return bundle_path(self.home, fmt)
+
     def run_installer(self, *args, display=None):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(self.home), "LANG": "C.UTF-8"}
         if display:
@@ -94,46 +100,46 @@ class CommandLineTest(unittest.TestCase):
         return {str(p): (p.read_bytes() if p.is_file() else None) for p in self.root.rglob("*")}
 
     def lv2ls(self):
-        result = subprocess.run(["lv2ls"], env=dict(os.environ, LV2_PATH=str(self.home / ".lv2")),
+        result = subprocess.run(["lv2ls"], env=dict(os.environ, LV2_PATH=str(self.folder("LV2"))),
                                 stdout=subprocess.PIPE, check=True, timeout=30)
         return result.stdout.decode().split()
 
     def write_vst3_bundle(self, version):
-        resources = self.home / BUNDLES["VST3"] / "Contents" / "Resources"
+        resources = self.bundle("VST3") / "Contents" / "Resources"
         resources.mkdir(parents=True)
         (resources / "moduleinfo.json").write_text('{"Name": "Quillon", "Version": "%s",}' % version)
 
     def test_status_as_text_and_as_json(self):
         self.settings.parent.mkdir(parents=True)
         self.write_vst3_bundle("2.2.9")
-        (self.home / ".clap").mkdir()
-        (self.home / BUNDLES["CLAP"]).write_bytes(b"a CLAP bundle")
+        self.folder("CLAP").mkdir()
+        self.bundle("CLAP").write_bytes(b"a CLAP bundle")
         code, out, err = self.run_installer("--status")
         self.assertEqual((code, err), (0, ""))
         self.assertTrue(self.settings.is_file(), "a command creates the settings file as the window's start does")
 
         # LV2 without a folder: an empty path in the shared file.
         self.settings.write_bytes(self.settings.read_bytes().replace(
-            b'LV2_Path="%s"' % str(self.home / ".lv2").encode(), b'LV2_Path=""'))
+            b'LV2_Path="%s"' % str(self.folder("LV2")).encode(), b'LV2_Path=""'))
         code, out, err = self.run_installer("--status")
         self.assertEqual((code, err), (0, ""))
         lines = out.splitlines()
         self.assertEqual([line.split()[0] for line in lines], ["VST3", "CLAP", "LV2"], out)
-        self.assertEqual(lines[0].split(), ["VST3", "needs", "update", "2.2.9", str(self.home / ".vst3")])
-        self.assertEqual(lines[1].split(), ["CLAP", "installed", str(self.home / ".clap")])
+        self.assertEqual(lines[0].split(), ["VST3", "needs", "update", "2.2.9", str(self.folder("VST3"))])
+        self.assertEqual(lines[1].split(), ["CLAP", "installed", str(self.folder("CLAP"))])
         self.assertEqual(lines[2].split(), ["LV2", "not", "configured"])
 
         code, out, err = self.run_installer("--status", "--json")
         self.assertEqual((code, err), (0, ""))
         self.assertEqual(json.loads(out), [
-            {"format": "VST3", "state": "needs-update", "version": "2.2.9", "folder": str(self.home / ".vst3")},
-            {"format": "CLAP", "state": "installed", "version": None, "folder": str(self.home / ".clap")},
+            {"format": "VST3", "state": "needs-update", "version": "2.2.9", "folder": str(self.folder("VST3"))},
+            {"format": "CLAP", "state": "installed", "version": None, "folder": str(self.folder("CLAP"))},
             {"format": "LV2", "state": "not-configured", "version": None, "folder": ""},
         ])
 
         # Uninstalling states the other two states: not installed, and installed with the version carried.
-        (self.home / BUNDLES["CLAP"]).unlink()
-        shutil.rmtree(self.home / BUNDLES["VST3"])
+        self.bundle("CLAP").unlink()
+        shutil.rmtree(self.bundle("VST3"))
         self.assertEqual(self.run_installer("--install", "vst3")[0], 0)
         states = [(row["format"], row["state"], row["version"]) for row in json.loads(self.run_installer(
             "--status", "--json")[1])]
@@ -143,30 +149,30 @@ class CommandLineTest(unittest.TestCase):
     def test_installing_lv2_alone_then_lv2ls_finds_it_and_uninstalling_removes_it(self):
         code, out, err = self.run_installer("--install", "LV2")
         self.assertEqual((code, err), (0, ""))
-        self.assertEqual(out, "LV2: installed 2.3.0 in %s\n" % (self.home / ".lv2"))
+        self.assertEqual(out, "LV2: installed 2.3.0 in %s\n" % self.folder("LV2"))
         self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
         for fmt in ("VST3", "CLAP"):
-            self.assertFalse((self.home / BUNDLES[fmt]).exists(), fmt + " was not chosen")
+            self.assertFalse(self.bundle(fmt).exists(), fmt + " was not chosen")
 
         code, out, err = self.run_installer("--uninstall", "lv2")
-        self.assertEqual((code, out, err), (0, "LV2: uninstalled from %s\n" % (self.home / ".lv2"), ""))
+        self.assertEqual((code, out, err), (0, "LV2: uninstalled from %s\n" % self.folder("LV2"), ""))
         self.assertEqual(self.lv2ls(), [])
-        self.assertTrue((self.home / ".lv2").is_dir(), "uninstalling keeps the install folder")
+        self.assertTrue(self.folder("LV2").is_dir(), "uninstalling keeps the install folder")
 
         code, out, err = self.run_installer("--uninstall", "lv2")
-        self.assertEqual((code, out, err), (0, "LV2: nothing to uninstall in %s\n" % (self.home / ".lv2"), ""))
+        self.assertEqual((code, out, err), (0, "LV2: nothing to uninstall in %s\n" % self.folder("LV2"), ""))
 
     def test_a_failing_format_exits_1_naming_it_and_the_others_are_still_done(self):
-        (self.home / ".vst3").write_bytes(b"a file where the VST3 folder should be")
+        self.folder("VST3").write_bytes(b"a file where the VST3 folder should be")
         code, out, err = self.run_installer("--install")
         self.assertEqual(code, 1)
         self.assertEqual(err, "VST3: install folder is a file\n")
         self.assertEqual(out.splitlines(), [
             "VST3: install failed",
-            "CLAP: installed 2.3.0 in %s" % (self.home / ".clap"),
-            "LV2: installed 2.3.0 in %s" % (self.home / ".lv2"),
+            "CLAP: installed 2.3.0 in %s" % self.folder("CLAP"),
+            "LV2: installed 2.3.0 in %s" % self.folder("LV2"),
         ])
-        self.assertTrue((self.home / BUNDLES["CLAP"]).is_file())
+        self.assertTrue(self.bundle("CLAP").is_file())
         self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
 
     def test_usage_errors_exit_2_naming_the_word_and_write_nothing(self):
@@ -218,7 +224,7 @@ class CommandLineTest(unittest.TestCase):
         # The next command reads the new folders.
         rows = json.loads(self.run_installer("--status", "--json")[1])
         self.assertEqual([row["folder"] for row in rows],
-                         [str(vst3), str(self.home / ".clap"), str(self.home / "plug-ins" / "lv2")])
+                         [str(vst3), str(self.folder("CLAP")), str(self.home / "plug-ins" / "lv2")])
 
         # A file is no folder; a file that cannot be read is left as it is.
         (self.home / "a-file").write_bytes(b"")

@@ -62,15 +62,15 @@ TEST_F (MainScreen, ConstructsAt600WithUnit6AndTheInstallersVersion)
     EXPECT_EQ (main.getHeight(), 600);
     EXPECT_FLOAT_EQ (main.layoutUnit, 6.0f);
     EXPECT_EQ (main.helpLabel->getText(), "1.3.0");
-    EXPECT_EQ (main.productName, "Quillon");
-    EXPECT_EQ (main.productVersion, "2.3.0");
+    EXPECT_EQ (main.session.product.name, "Quillon");
+    EXPECT_EQ (main.session.product.version, "2.3.0");
     EXPECT_EQ (main.platformSuffix, " for Linux");
-    EXPECT_FALSE (main.uninstallMode);
-    EXPECT_FALSE (main.installFinished);
-    EXPECT_EQ (main.settingsFolder, home.getChildFile ("Music/Veltrona"));
-    EXPECT_EQ (main.installFolders[VST3], home.getChildFile (".vst3"));
-    EXPECT_EQ (main.installFolders[CLAP], home.getChildFile (".clap"));
-    EXPECT_EQ (main.installFolders[LV2], home.getChildFile (".lv2"));
+    EXPECT_FALSE (main.session.uninstallMode);
+    EXPECT_FALSE (main.session.installFinished);
+    EXPECT_EQ (main.session.settingsFolder, home.getChildFile ("Music/Veltrona"));
+    EXPECT_EQ (main.session.installFolders[VST3], home.getChildFile (".vst3"));
+    EXPECT_EQ (main.session.installFolders[CLAP], home.getChildFile (".clap"));
+    EXPECT_EQ (main.session.installFolders[LV2], home.getChildFile (".lv2"));
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &main.lookAndFeel);
 
     juce::StringArray order;
@@ -100,28 +100,28 @@ TEST_F (MainScreen, PresetsTheSelectionFromBundlesPresent)
 {
     {
         MainComponent main;
-        EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, false, false }));
+        EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, false, false }));
     }
 
     writeFile (".clap/Quillon.clap", "clap");
     {
         MainComponent main;
-        EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, true, false }));
+        EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, true, false }));
     }
 
     home.getChildFile (".vst3/Quillon.vst3").createDirectory();
     home.getChildFile (".lv2/Quillon.lv2").createDirectory();
     {
         MainComponent main;
-        EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ true, true, true }));
+        EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, true, true }));
     }
 }
 
 TEST (MainScreenNames, OnlyTheFirstSpaceOfAProductNameBecomesAnUnderscore)
 {
-    EXPECT_EQ (MainComponent::productNameForBundles ("Quillon"), "Quillon");
-    EXPECT_EQ (MainComponent::productNameForBundles ("Big Room Verb"), "Big_Room Verb");
-    EXPECT_EQ (MainComponent::productNameForBundles (" Lead"), "_Lead");
+    EXPECT_EQ (InstallerSession::productNameForBundles ("Quillon"), "Quillon");
+    EXPECT_EQ (InstallerSession::productNameForBundles ("Big Room Verb"), "Big_Room Verb");
+    EXPECT_EQ (InstallerSession::productNameForBundles (" Lead"), "_Lead");
 }
 
 TEST_F (MainScreen, LaysOutEveryChildAt600And900)
@@ -161,14 +161,14 @@ TEST_F (MainScreen, DispatchesCommandsByButtonName)
     MainComponent main;
 
     main.buttonClicked (main.formatButtons[CLAP].get());
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, true, false }));
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, true, false }));
     main.buttonClicked (main.formatButtons[CLAP].get());
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, false, false }));
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, false, false }));
 
     main.buttonClicked (main.formatButtons[LV2].get());
     main.buttonClicked (main.selectAllButton.get());
     main.buttonClicked (main.selectAllButton.get());
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ true, true, true }));
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, true, true }));
 
     // Names outside the table, including near misses, do nothing.
     for (const auto* name : { "vst3", "INSTALL ", "AAX", "", "X" })
@@ -178,8 +178,8 @@ TEST_F (MainScreen, DispatchesCommandsByButtonName)
         main.buttonClicked (&stranger);
     }
 
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ true, true, true }));
-    EXPECT_FALSE (main.installFinished);
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, true, true }));
+    EXPECT_FALSE (main.session.installFinished);
     EXPECT_EQ (main.eulaPanel, nullptr);
     EXPECT_EQ (main.getNumChildComponents(), 12);
 }
@@ -189,8 +189,8 @@ TEST_F (MainScreen, InstallWithNothingSelectedStillFinishesTheRun)
     MainComponent main;
     main.buttonClicked (main.installButton.get());
 
-    EXPECT_TRUE (main.installFinished);
-    EXPECT_TRUE (main.runSucceeded());
+    EXPECT_TRUE (main.session.installFinished);
+    EXPECT_TRUE (main.session.runSucceeded());
     EXPECT_FALSE (main.installButton->isVisible());
     EXPECT_FALSE (main.selectAllButton->isVisible());
     for (auto& button : main.formatButtons)
@@ -245,14 +245,14 @@ TEST_F (MainScreen, SettingsCallbackMovesTheInstallFolderOnly)
     const auto elsewhere = home.getChildFile ("plugins/lv2");
 
     main.settingsCallback ("LV2_Path", elsewhere.getFullPathName());
-    EXPECT_EQ (main.installFolders[LV2], elsewhere);
+    EXPECT_EQ (main.session.installFolders[LV2], elsewhere);
     EXPECT_FALSE (elsewhere.exists()) << "the callback does not create the folder";
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, false, false }));
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, false, false }));
 
     main.settingsCallback ("AAX_Path", "/tmp");
     main.settingsCallback ("lv2_path", "/tmp");
-    EXPECT_EQ (main.installFolders[LV2], elsewhere);
-    EXPECT_EQ (main.installFolders[VST3], home.getChildFile (".vst3"));
+    EXPECT_EQ (main.session.installFolders[LV2], elsewhere);
+    EXPECT_EQ (main.session.installFolders[VST3], home.getChildFile (".vst3"));
 }
 
 TEST_F (MainScreen, ShiftAloneSwitchesUninstallMode)
@@ -279,14 +279,14 @@ TEST_F (MainScreen, ShiftAloneSwitchesUninstallMode)
     for (const auto& step : steps)
     {
         main.modifierKeysChanged (MK (step.flags));
-        EXPECT_EQ (main.uninstallMode, step.uninstall) << step.flags;
+        EXPECT_EQ (main.session.uninstallMode, step.uninstall) << step.flags;
         EXPECT_EQ (main.modifierBits.to_ulong(), step.bits) << step.flags;
     }
 
     main.modifierChanged (1, true);
-    EXPECT_FALSE (main.uninstallMode);
+    EXPECT_FALSE (main.session.uninstallMode);
     main.modifierChanged (0, true);
-    EXPECT_TRUE (main.uninstallMode);
+    EXPECT_TRUE (main.session.uninstallMode);
 }
 
 TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
@@ -332,7 +332,7 @@ TEST_F (MainScreen, PaintsTheNormalState)
 {
     writeModuleInfo (home.getChildFile (".vst3/Quillon.vst3"), "2.2.9");
     MainComponent main;
-    main.formatSelected = { true, false, true };
+    main.session.formatSelected = { true, false, true };
 
     const auto image = render (main);
 
@@ -406,9 +406,9 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     EXPECT_TRUE (colourNear (success.getPixelAt (285, 300), colorDark1)) << "no format rows";
     EXPECT_TRUE (colourNear (success.getPixelAt (500, 140), colorDark1)) << "no SELECT ALL";
 
-    main.runResults[CLAP] = failedWith (InstallError::notWritable, EACCES);
+    main.session.runResults[CLAP] = failedWith (InstallError::notWritable, EACCES);
     const auto failure = render (main);
-    EXPECT_FALSE (main.runSucceeded());
+    EXPECT_FALSE (main.session.runSucceeded());
     EXPECT_TRUE (areaContains (failure, resultArea, colorHighlight4)) << "failure headline";
     EXPECT_FALSE (areaContains (failure, resultArea, colorHighlight1)) << "no green icon";
     EXPECT_TRUE (areaContains (failure, { 24, 252, 552, 40 }, colorLight2)) << "reason line";
