@@ -38,8 +38,8 @@ printf '%s\n' "Name: libdeflate" "Description: DEFLATE, zlib and gzip (de)compre
 
 mkdir -p build-release/build
 echo "Building in the Debian 11 root..." >&2
-# The C++ runtime is linked in: Debian 11's libstdc++ is newer than some targets' own, and the executable
-# then asks only for glibc's symbol versions. Every checkout builds at the same paths (/src, /build), so the
+# The C++ runtime is linked in, so the executable asks for no libstdc++ version, whatever the target's
+# compiler was, and only for glibc's symbol versions. Every checkout builds at the same paths (/src, /build), so the
 # root's compiler cache serves them all.
 vl_in_root "$root" "/src=$PWD" "/build=$PWD/build-release/build" "${juce_paths[@]}" -- \
     nice cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
