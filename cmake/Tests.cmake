@@ -22,6 +22,8 @@ if (EXISTS "${PROJECT_SOURCE_DIR}/cmake/EndToEnd.cmake")
     include (cmake/EndToEnd.cmake)
 endif()
 
+include (cmake/ReleaseCheck.cmake)
+
 # The whole unit suite again as an ordinary user: as root, permission checks cannot fail and their tests
 # skip, so this run fails if any of them is still skipped.
 add_test (NAME unit_tests_unprivileged

@@ -2,6 +2,8 @@
 # Installs the Debian packages a command needs (only what is missing):
 #   deps.sh          building and running the installer
 #   deps.sh test     also the tests and benchmarks, and the plug-in hosts the payload checks load it in
+#   deps.sh release  what scripts/release.sh and its check need on the machine itself (the release is
+#                    built inside a Debian 11 root that release.sh makes)
 set -euo pipefail
 
 purpose="${1:-run}"
@@ -25,8 +27,10 @@ if [ "$purpose" = test ]; then
     )
     # Real hosts for the payload checks; without their recommends (sound servers, desktop extras).
     hosts=(ardour qtractor)
+elif [ "$purpose" = release ]; then
+    packages=(debootstrap juce-modules-source binutils desktop-file-utils lilv-utils python3)
 elif [ "$purpose" != run ]; then
-    echo "usage: $0 [test]" >&2
+    echo "usage: $0 [test|release]" >&2
     exit 2
 fi
 
@@ -56,4 +60,4 @@ fi
 
 # The window manager builds any missing font cache on its first start, which can take minutes on a new
 # machine and stall the first end-to-end test: build it here, once (instant when it is complete).
-fc-cache
+[ "$purpose" = release ] || fc-cache

@@ -1,4 +1,5 @@
 // Process entry, the application object and its one window.
+#include "AppIcon.h"
 #include "CommandLine.h"
 #include "CommandRunner.h"
 #include "DisplayCheck.h"
@@ -36,6 +37,7 @@ public:
                               DocumentWindow::allButtons)
         {
             setUsingNativeTitleBar (true);
+            setApplicationIcon (*this);
             setContentOwned (new MainComponent(), true);
             setResizable (true, true);
             getConstrainer()->setFixedAspectRatio (1.0);
