@@ -8,7 +8,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     lv2-dev zlib1g-dev libgtest-dev googletest
     # running without a display, and the end-to-end tests
-    xvfb xauth xfonts-base fontconfig openbox xdotool x11-utils imagemagick python3-pil lilv-utils
+    xvfb xauth xfonts-base fontconfig openbox xdotool x11-utils x11-xserver-utils imagemagick python3-pil lilv-utils
     # benchmarks
     unzip libarchive-tools time bc
 )

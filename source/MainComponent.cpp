@@ -4,6 +4,7 @@
 #include "BinaryData.h"
 #include "FirstPaintProbe.h"
 #include "Painting.h"
+#include "PanelFrame.h"
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
 #include "SettingsFile.h"
@@ -77,6 +78,11 @@ MainComponent::MainComponent()
     helpLabel->setJustificationType (juce::Justification::centred);
     helpLabel->setColour (juce::Label::textColourId, colorLight2.withAlpha (0.5f));
     helpLabel->setText (ProjectInfo::versionString, juce::dontSendNotification);
+
+    // Clicks on the screen's own spots take the focus, so that Tab starts from somewhere on it; a mouse
+    // press anywhere, the panels' included, hides the focus ring.
+    setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
 
     setSize (600, 600);
 }
@@ -228,6 +234,8 @@ void MainComponent::paintInstallPill (juce::Graphics& g)
     fillPill (g, r, u, pillColour (*installButton));
     drawIcon (installIcon.get(), g, r.reduced (1.5f * u), juce::RectanglePlacement::centred);
 
+    installPillReadsUninstall = uninstallMode;
+
     g.setColour (colorLight2);
     g.setFont (fontOfHeight (2.25f * u));
     g.drawText (uninstallMode ? "UNINSTALL" : "INSTALL",
@@ -271,20 +279,36 @@ void MainComponent::paintRunResult (juce::Graphics& g)
                 juce::Justification::centred,
                 true);
 
-    g.setColour (colorLight2);
     g.setFont (fontOfHeight (3.5f * u));
     auto line = area.withTrimmedTop (14.0f * u).withHeight (5.0f * u);
+    size_t lineIndex = 0;
+
+    for (const auto& text : runResultLines (runResults, runWasUninstall))
+    {
+        while (! runResults[lineIndex].attempted)
+            ++lineIndex;
+
+        g.setColour (runResults[lineIndex++].succeeded ? colorLight2 : colorHighlight4);
+        g.drawText (text, line, juce::Justification::centred, true);
+        line.translate (0.0f, 5.0f * u);
+    }
+}
+
+juce::StringArray MainComponent::runResultLines (const std::array<FormatResult, 3>& results, bool wasUninstall)
+{
+    juce::StringArray lines;
 
     for (int i = 0; i < numFormats; ++i)
     {
-        const auto& result = runResults[(size_t) i];
+        const auto& result = results[(size_t) i];
 
-        if (result.attempted && ! result.succeeded)
-        {
-            g.drawText (format_names[i] + ": " + result.reason, line, juce::Justification::centred, true);
-            line.translate (0.0f, 5.0f * u);
-        }
+        if (result.attempted)
+            lines.add (
+                format_names[i] + ": "
+                + (result.succeeded ? juce::String (wasUninstall ? "uninstalled" : "installed") : result.reason));
     }
+
+    return lines;
 }
 
 void MainComponent::paintFormatRows (juce::Graphics& g)
@@ -336,9 +360,14 @@ template <typename Panel, typename... Args>
 Panel& MainComponent::openPanel (std::unique_ptr<Panel>& slot, Args&&... constructorArgs)
 {
     // The panel of the same kind held before goes now: every opening starts fresh.
+    auto* opener = juce::Component::getCurrentlyFocusedComponent();
     slot = std::make_unique<Panel> (std::forward<Args> (constructorArgs)...);
     addAndMakeVisible (*slot);
     slot->layoutUnit = layoutUnit;
+
+    if (opener != nullptr && opener->getParentComponent() == this)
+        panelOpener = opener;
+
     return *slot;
 }
 
@@ -347,6 +376,10 @@ void MainComponent::layOutPanel (Panel& panel)
 {
     panel.setBounds (getLocalBounds());
     panel.setAlwaysOnTop (true);
+
+    // Laid out, the panel can take the focus; nothing beneath it can.
+    if (&panel == topmostPanel() && ! panel.isParentOf (juce::Component::getCurrentlyFocusedComponent()))
+        focusFirstControlOf (panel);
 }
 
 void MainComponent::buttonClicked (juce::Button* button)
@@ -392,7 +425,11 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (name == "INSTALL")
     {
-        runInstall();
+        // After a failed run the pill leads back to the selection, to try again.
+        if (installFinished)
+            returnToSelection();
+        else
+            runInstall();
     }
     else if (name == "SELECT_ALL")
     {
@@ -420,8 +457,9 @@ void MainComponent::runInstall()
         jobs[i].archiveSize = (size_t) archives[i].second;
     }
 
-    runWasUninstall = uninstallMode;
-    runResults = InstallEngine::run (jobs, uninstallMode);
+    runWasUninstall = uninstallWhenReleased;
+    uninstallWhenReleased = false;
+    runResults = InstallEngine::run (jobs, runWasUninstall);
 
     formatSelected.fill (false);
     installFinished = true;
@@ -430,7 +468,28 @@ void MainComponent::runInstall()
         button->setVisible (false);
 
     selectAllButton->setVisible (false);
-    installButton->setVisible (false);
+    installButton->setVisible (! runSucceeded());
+
+    if (! installButton->isVisible() && installButton->hasKeyboardFocus (false))
+        grabKeyboardFocus();
+
+    repaint();
+}
+
+void MainComponent::returnToSelection()
+{
+    // The formats that failed are selected again; those that worked are done.
+    for (size_t i = 0; i < runResults.size(); ++i)
+        formatSelected[i] = runResults[i].attempted && ! runResults[i].succeeded;
+
+    installFinished = false;
+    runResults = {};
+
+    for (auto& button : formatButtons)
+        button->setVisible (true);
+
+    selectAllButton->setVisible (true);
+    installButton->setVisible (true);
     repaint();
 }
 
@@ -484,13 +543,18 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
                                           : "Select to install " + name;
 
     if (name == "INSTALL")
-        return juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
+        return installFinished ? juce::String ("Click to return to the formats and try again")
+                               : juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
 
     return {};
 }
 
 void MainComponent::buttonStateChanged (juce::Button* button)
 {
+    // The run does what the pill read when it was pressed (by mouse or key), whatever Shift does later.
+    if (button == installButton.get() && button->isDown())
+        uninstallWhenReleased = uninstallMode && installPillReadsUninstall;
+
     if (! button->isOver())
     {
         helpLabel->setText ({}, juce::dontSendNotification);
@@ -500,4 +564,133 @@ void MainComponent::buttonStateChanged (juce::Button* button)
     // Buttons without help (SELECT ALL) leave the line as it is.
     if (const auto text = helpTextFor (button->getName()); text.isNotEmpty())
         helpLabel->setText (text, juce::dontSendNotification);
+}
+
+//==============================================================================
+juce::Component* MainComponent::topmostPanel() const
+{
+    const std::array<juce::Component*, 4> panels{ eulaPanel.get(),
+                                                  supportPanel.get(),
+                                                  settingsPanel.get(),
+                                                  changelogPanel.get() };
+
+    // Children are kept in z-order, the top one last.
+    for (int i = getNumChildComponents(); --i >= 0;)
+    {
+        auto* child = getChildComponent (i);
+
+        if (child->isVisible() && std::find (panels.begin(), panels.end(), child) != panels.end())
+            return child;
+    }
+
+    return nullptr;
+}
+
+std::vector<juce::Component*> MainComponent::keyboardControls()
+{
+    if (auto* panel = topmostPanel())
+        return KeyboardFocus::controlsOf (*panel);
+
+    return KeyboardFocus::controlsOf (*this);
+}
+
+void MainComponent::focusFirstControlOf (juce::Component& layer)
+{
+    const auto controls = KeyboardFocus::controlsOf (layer);
+
+    if (! controls.empty())
+        controls.front()->grabKeyboardFocus();
+}
+
+void MainComponent::setMainControlsFocusable (bool focusable)
+{
+    for (auto& button : extraButtons)
+        button->setWantsKeyboardFocus (focusable);
+
+    for (auto& button : formatButtons)
+        button->setWantsKeyboardFocus (focusable);
+
+    installButton->setWantsKeyboardFocus (focusable);
+    selectAllButton->setWantsKeyboardFocus (focusable);
+    mainControlsCovered = ! focusable;
+}
+
+void MainComponent::childrenChanged()
+{
+    const auto covered = topmostPanel() != nullptr;
+
+    if (covered == mainControlsCovered)
+        return;
+
+    setMainControlsFocusable (! covered);
+
+    // A closed panel hands the focus back to the button that opened it.
+    if (! covered && isShowing())
+    {
+        if (panelOpener != nullptr && panelOpener->isShowing())
+            panelOpener->grabKeyboardFocus();
+        else
+            grabKeyboardFocus();
+    }
+
+    repaint();
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        const auto forwards = ! key.getModifiers().isShiftDown();
+
+        if (auto* next = KeyboardFocus::step (keyboardControls(), getCurrentlyFocusedComponent(), forwards))
+        {
+            showFocusRing = true;
+            next->grabKeyboardFocus();
+            repaint();
+        }
+
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        if (auto* panel = topmostPanel())
+        {
+            showFocusRing = true;
+            PanelFrame::close (*panel);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void MainComponent::mouseDown (const juce::MouseEvent&)
+{
+    if (showFocusRing)
+    {
+        showFocusRing = false;
+        repaint();
+    }
+}
+
+void MainComponent::focusGained (FocusChangeType) { repaint(); }
+
+void MainComponent::focusLost (FocusChangeType) { repaint(); }
+
+void MainComponent::focusOfChildComponentChanged (FocusChangeType) { repaint(); }
+
+void MainComponent::paintOverChildren (juce::Graphics& g)
+{
+    auto* focused = getCurrentlyFocusedComponent();
+
+    if (! showFocusRing || focused == nullptr || ! isParentOf (focused) || ! focused->isShowing())
+        return;
+
+    // Just outside the control, on the screen's dark background (the selection outline is yellow and
+    // lies on the row's own edge, so the ring is the near-white light colour).
+    const auto u = layoutUnit;
+    const auto ring = getLocalArea (focused, focused->getLocalBounds()).toFloat().expanded (0.5f * u);
+    g.setColour (colorLight1);
+    g.drawRoundedRectangle (ring, u, juce::jmax (2.0f, 0.3f * u));
 }

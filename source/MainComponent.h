@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bitset>
+#include <vector>
 
 class panel_eula;
 class panel_support;
@@ -21,8 +22,17 @@ public:
     ~MainComponent() override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void resized() override;
+
+    // Tab and Shift+Tab walk the controls of the topmost layer; Escape closes the topmost panel.
+    bool keyPressed (const juce::KeyPress& key) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
+    void childrenChanged() override;
 
     void buttonClicked (juce::Button* button) override;
     void buttonStateChanged (juce::Button* button) override;
@@ -41,6 +51,15 @@ public:
 
     // Bundle names carry the product's name with its first space made an underscore.
     static juce::String productNameForBundles (const juce::String& name);
+
+    // The panel shown on top of the others and the main screen, or nullptr.
+    juce::Component* topmostPanel() const;
+
+    // The controls that Tab walks now: those of the topmost panel, else those of the main screen.
+    std::vector<juce::Component*> keyboardControls();
+
+    // One line per format the run was asked to do: "CLAP: installed", "VST3: install folder is a file".
+    static juce::StringArray runResultLines (const std::array<FormatResult, 3>& results, bool wasUninstall);
 
     // State, read by the tests and by painting.
     std::bitset<4> modifierBits;
@@ -66,6 +85,15 @@ public:
     juce::File settingsFolder;
     bool uninstallMode = false;
     bool installFinished = false;
+
+    // The install pill's caption as last painted, and as it was when the pill was last pressed. Shift's
+    // effect counts only once the user has seen it: a quick Shift+Return must not delete bundles under a
+    // pill that still read INSTALL.
+    bool installPillReadsUninstall = false;
+    bool uninstallWhenReleased = false;
+
+    // The focus ring shows after keyboard navigation and hides at the next mouse press.
+    bool showFocusRing = false;
     std::array<bool, 3> formatSelected{};
     std::array<juce::File, 3> installFolders;
 
@@ -77,6 +105,9 @@ public:
 
 private:
     void runInstall();
+    void returnToSelection();
+    void setMainControlsFocusable (bool focusable);
+    void focusFirstControlOf (juce::Component& layer);
     void paintHeader (juce::Graphics& g);
     void paintExtras (juce::Graphics& g);
     void paintInstallPill (juce::Graphics& g);
@@ -89,6 +120,10 @@ private:
 
     template <typename Panel, typename... Args>
     Panel& openPanel (std::unique_ptr<Panel>& slot, Args&&... constructorArgs);
+
+    // The main-screen button that opened the panel now shown; it takes the focus back when it closes.
+    juce::Component::SafePointer<juce::Component> panelOpener;
+    bool mainControlsCovered = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

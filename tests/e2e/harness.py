@@ -95,10 +95,22 @@ def row_fill(image, fmt, u):
     return image.pixel(x + w - int(2 * u), y + h // 2)
 
 
+def focus_ring_around(image, rect):
+    """Whether the focus ring (light, just outside the control's rectangle x, y, w, h in pixels) is drawn on
+    all four sides of it: one light pixel in a short band beyond the middle of each side."""
+    x, y, w, h = rect
+    u = image.width / 100.0
+    near, far = max(1, int(0.15 * u)), int(0.9 * u) + 1
+    sides = [[(x - d, y + h // 2) for d in range(near, far)], [(x + w - 1 + d, y + h // 2) for d in range(near, far)],
+             [(x + w // 2, y - d) for d in range(near, far)], [(x + w // 2, y + h - 1 + d) for d in range(near, far)]]
+    return all(any(0 <= px < image.width and 0 <= py < image.height and close_to(image.pixel(px, py), LIGHT1, 40)
+                   for px, py in side) for side in sides)
+
+
 def panel_covers(image, u):
     """Whether an overlay panel covers the main screen at unit u: no top bar, no corner dots, a close mark."""
     side = int(4 * u)
-    top = image.crop(0, 0, image.width, max(1, int(u)))
+    top = image.crop(0, 0, image.width, max(1, int(0.8 * u)))  # above a focus ring round the close button
     corner = image.crop(image.width - side, image.height - side, side, side)
     x, y, w, h = to_pixels(PANEL_LAYOUT["CLOSE_MARK"], u)
     mark = image.crop(x - 1, y - 1, w + 2, h + 2)
@@ -651,6 +663,13 @@ class App:
             self.xdotool("click", 1)
         finally:
             self.xdotool("keyup", "shift")
+
+    def key(self, *keys):
+        """Presses and releases keys (xdotool names such as Tab, shift+Tab, Return, space, Escape) one by one,
+        with the window holding the keyboard focus."""
+        self.activate()
+        for key in keys:
+            self.xdotool("key", "--clearmodifiers", key)
 
     def key_down(self, key):
         self.xdotool("keydown", key)
