@@ -5,9 +5,12 @@ list (FILTER VL_CORE_SOURCES EXCLUDE REGEX "/Main\\.cpp$")
 # The install engine inflates archives with the system's zlib.
 find_package (ZLIB REQUIRED)
 
+# The desktop's scale hints and the window's maximised state are read with Xlib.
+find_package (X11 REQUIRED)
+
 add_library (vl_core STATIC ${VL_CORE_SOURCES})
 target_include_directories (vl_core PUBLIC "${PROJECT_SOURCE_DIR}/source")
-target_link_libraries (vl_core PUBLIC juce_modules vl_resources PRIVATE ZLIB::ZLIB vl_warnings)
+target_link_libraries (vl_core PUBLIC juce_modules vl_resources PRIVATE ZLIB::ZLIB X11::X11 vl_warnings)
 
 juce_add_gui_app (vl_installer
     PRODUCT_NAME "vl_installer"

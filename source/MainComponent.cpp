@@ -8,6 +8,7 @@
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
 #include "SettingsFile.h"
+#include "WindowSizing.h"
 #include "panel_changelog.h"
 #include "panel_eula.h"
 #include "panel_settings.h"
@@ -79,6 +80,9 @@ MainComponent::MainComponent()
     helpLabel->setColour (juce::Label::textColourId, colorLight2.withAlpha (0.5f));
     helpLabel->setText (ProjectInfo::versionString, juce::dontSendNotification);
 
+    cornerGrip = std::make_unique<CornerGrip>();
+    addAndMakeVisible (*cornerGrip);
+
     // Clicks on the screen's own spots take the focus, so that Tab starts from somewhere on it; a mouse
     // press anywhere, the panels' included, hides the focus ring.
     setWantsKeyboardFocus (true);
@@ -118,6 +122,7 @@ void MainComponent::resized()
     place (*formatButtons[CLAP], 51.0f, 30.0f, 45.0f, 10.0f);
     place (*formatButtons[LV2], 4.0f, 42.0f, 45.0f, 10.0f);
     place (*helpLabel, 4.0f, 90.0f, 92.0f, 3.0f);
+    place (*cornerGrip, 95.0f, 95.0f, 5.0f, 5.0f);
 
     helpLabel->setFont (juce::Font (3.0f * u));
 

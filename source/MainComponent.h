@@ -14,6 +14,7 @@ class panel_eula;
 class panel_support;
 class panel_settings;
 class panel_changelog;
+class CornerGrip;
 
 class MainComponent final : public juce::Component, public juce::Button::Listener
 {
@@ -77,6 +78,7 @@ public:
     std::unique_ptr<panel_settings> settingsPanel;
     std::unique_ptr<panel_changelog> changelogPanel;
     std::unique_ptr<juce::Label> helpLabel;
+    std::unique_ptr<CornerGrip> cornerGrip;
     std::array<std::unique_ptr<juce::Drawable>, 3> formatIcons;
     std::unique_ptr<juce::Drawable> installIcon;
     std::unique_ptr<juce::Drawable> logo;

@@ -292,8 +292,15 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
   <desktops><number>1</number></desktops>
   <keyboard>
     <keybind key="A-F4"><action name="Close"/></keybind>
+    <keybind key="A-F10"><action name="ToggleMaximize"/></keybind>
   </keyboard>
   <mouse>
+    <context name="Left"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="Right"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="Top"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="Bottom"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="BRCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="BLCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
     <context name="Frame">
       <mousebind button="A-Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
       <mousebind button="A-Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
@@ -348,8 +355,9 @@ def _stop(process, grace=3.0):
 class Desktop:
     """One test's world: temporary HOME, stand-in helpers, Xvfb and openbox. Use as a context manager."""
 
-    def __init__(self, name):
+    def __init__(self, name, screen="1280x1024"):
         self.name = name
+        self.screen = screen
         self.root = Path(tempfile.mkdtemp(prefix="vl-e2e-"))
         self.home = self.root / "home"
         self.bin = self.root / "bin"
@@ -414,7 +422,7 @@ class Desktop:
         read_end, write_end = os.pipe()
         try:
             self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24", "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.log_file("xvfb.log"))
             os.close(write_end)
             write_end = None
@@ -518,6 +526,12 @@ class Desktop:
         result = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=self.env(),
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
         return Image.from_ppm(result.stdout) if result.returncode == 0 else None
+
+    def set_resources(self, text):
+        """Loads X resources (for example "Xft.dpi: 192") into the server, as a desktop session does."""
+        path = self.root / "resources"
+        path.write_text(text + "\n")
+        self.run(["xrdb", "-merge", str(path)])
 
     def start_app(self, args=(), env=None):
         app = App(self, args, env)
@@ -702,6 +716,33 @@ class App:
         finally:
             self.xdotool("keyup", "alt")
 
+    def frame_extents(self):
+        """(left, right, top, bottom) of the window manager's frame around the content."""
+        out = self.desktop.run(["xprop", "-id", str(self.window), "_NET_FRAME_EXTENTS"])
+        return tuple(int(v) for v in re.findall(r"-?\d+", out.split("=", 1)[1]))
+
+    def drag_screen(self, from_xy, to_xy, steps=12, samples=None):
+        """A left-button drag between two screen points, as a user pulls a window-manager edge; with a list
+        as samples, the content size is recorded after every step."""
+        self.activate()
+        self.xdotool("mousemove", *map(int, from_xy))
+        self.xdotool("mousedown", 1)
+        try:
+            for i in range(1, steps + 1):
+                x = from_xy[0] + (to_xy[0] - from_xy[0]) * i / steps
+                y = from_xy[1] + (to_xy[1] - from_xy[1]) * i / steps
+                self.xdotool("mousemove", int(x), int(y))
+                time.sleep(0.05)
+                if samples is not None:
+                    samples.append(self.size())
+        finally:
+            self.xdotool("mouseup", 1)
+
+    def toggle_maximised(self):
+        """The window manager's maximise (openbox's ToggleMaximize, bound to Alt+F10 here)."""
+        self.activate()
+        self.xdotool("key", "alt+F10")
+
     def close_via_window_manager(self):
         """The window manager's close (openbox's Close action on Alt+F4), which sends WM_DELETE_WINDOW."""
         self.activate()
@@ -767,9 +808,11 @@ class App:
 class EndToEndTest(unittest.TestCase):
     """Base class: self.desktop is a fresh Desktop per test, cleaned up even when the test fails."""
 
+    SCREEN = "1280x1024"  # the X screen's size
+
     def setUp(self):
         name = "%s.%s" % (type(self).__name__, self._testMethodName)
-        self.desktop = Desktop(name)
+        self.desktop = Desktop(name, self.SCREEN)
         self.desktop.__enter__()
         self.addCleanup(self.desktop.close)
 
