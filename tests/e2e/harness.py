@@ -371,6 +371,7 @@ class Desktop:
         print("\n[e2e] %s: screenshots in %s" % (name, self.screenshots), flush=True)
         self.xvfb = self.wm = None
         self.apps = []
+        self.helpers = []
         self.display = None
         self.grabber = None
         self.files = []
@@ -395,6 +396,11 @@ class Desktop:
         for app in self.apps:
             app.kill()
         self.apps = []
+        for helper in self.helpers:
+            _stop(helper)
+            if helper.stdout:
+                helper.stdout.close()
+        self.helpers = []
         if self.grabber:
             self.grabber.close()
         self.grabber = None
@@ -532,6 +538,15 @@ class Desktop:
         path = self.root / "resources"
         path.write_text(text + "\n")
         self.run(["xrdb", "-merge", str(path)])
+
+    def set_xsettings_scale(self, factor):
+        """Starts an XSETTINGS manager that publishes Gdk/WindowScalingFactor = factor until the desktop closes."""
+        owner = subprocess.Popen([sys.executable, str(Path(__file__).with_name("xsettings_owner.py")), str(factor)],
+                                 env=self.env(), stdout=subprocess.PIPE, stderr=self.log_file("xsettings.log"))
+        self.helpers.append(owner)
+        if owner.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the XSETTINGS manager did not start: %s"
+                               % (self.root / "xsettings.log").read_text(errors="replace"))
 
     def start_app(self, args=(), env=None):
         app = App(self, args, env)

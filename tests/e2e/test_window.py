@@ -114,5 +114,45 @@ class WindowTest(EndToEndTest):
         self.assertEqual(app.wait_exit(timeout=10), 0)
 
 
+class DesktopScaleTest(EndToEndTest):
+    SCREEN = "1600x1400"
+
+    def opening_size(self, resources=None):
+        if resources:
+            self.desktop.set_resources(resources)
+        app = self.desktop.start_app()
+        size = app.wait_size(lambda size: True, what="the opening size")
+        app.screenshot("opened-%dx%d" % size)
+        app.close_via_window_manager()
+        self.assertEqual(app.wait_exit(), 0)
+        return size
+
+    def test_the_opening_size_follows_xft_dpi(self):
+        for resources, side in ((None, 600), ("Xft.dpi: 96", 600), ("Xft.dpi: 144", 900), ("Xft.dpi: 192", 1200)):
+            with self.subTest(resources=resources):
+                self.assertEqual(self.opening_size(resources), (side, side))
+
+    def test_an_explicit_xsettings_scale_wins_over_xft_dpi(self):
+        self.desktop.set_xsettings_scale(1)
+        self.assertEqual(self.opening_size("Xft.dpi: 192"), (600, 600))
+
+
+class SmallScreenScaleTest(EndToEndTest):
+    SCREEN = "1024x768"
+
+    def test_a_scaled_window_never_opens_larger_than_the_work_area(self):
+        self.desktop.set_resources("Xft.dpi: 192")
+        app = self.desktop.start_app()
+        x, y, width, height = app.geometry()
+        left, right, top, bottom = app.frame_extents()
+        app.screenshot("opened")
+        self.assertEqual(width, height)
+        self.assertGreater(width, 600, "still scaled as far as the screen allows")
+        self.assertGreaterEqual(y - top, 0)
+        self.assertGreaterEqual(x - left, 0)
+        self.assertLessEqual(y + height + bottom, 768, "the frame fits the screen's height")
+        self.assertLessEqual(x + width + right, 1024)
+
+
 if __name__ == "__main__":
     unittest.main()
