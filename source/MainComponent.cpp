@@ -81,6 +81,7 @@ MainComponent::MainComponent()
     helpLabel->setText (ProjectInfo::versionString, juce::dontSendNotification);
 
     cornerGrip = std::make_unique<CornerGrip>();
+    cornerGrip->setName ("GRIP");
     addAndMakeVisible (*cornerGrip);
 
     // Clicks on the screen's own spots take the focus, so that Tab starts from somewhere on it; a mouse
@@ -91,7 +92,14 @@ MainComponent::MainComponent()
     setSize (600, 600);
 }
 
-MainComponent::~MainComponent() = default;
+MainComponent::~MainComponent()
+{
+    // The panels leave while everything they report to is still here.
+    eulaPanel = nullptr;
+    supportPanel = nullptr;
+    settingsPanel = nullptr;
+    changelogPanel = nullptr;
+}
 
 juce::String MainComponent::productNameForBundles (const juce::String& name)
 {
@@ -370,6 +378,9 @@ Panel& MainComponent::openPanel (std::unique_ptr<Panel>& slot, Args&&... constru
     addAndMakeVisible (*slot);
     slot->layoutUnit = layoutUnit;
 
+    // Closing a panel (removing it from the screen) is heard here, whether or not the screen is showing.
+    slot->addComponentListener (this);
+
     if (opener != nullptr && opener->getParentComponent() == this)
         panelOpener = opener;
 
@@ -544,14 +555,39 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
             return text;
 
     if (const auto format = format_names.indexOf (name); format >= 0 && format < numFormats)
-        return bundleOf (format).exists() ? "Select to update " + name + " to " + productVersion
-                                          : "Select to install " + name;
+        return formatHelpText (
+            name,
+            detectFormatStatus (format, installFolders[(size_t) format], productName, productVersion),
+            productVersion);
 
     if (name == "INSTALL")
         return installFinished ? juce::String ("Click to return to the formats and try again")
                                : juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
 
     return {};
+}
+
+juce::String
+    MainComponent::formatHelpText (const juce::String& format, const FormatStatus& status, const juce::String& version)
+{
+    if (status.state == FormatStatus::notInstalled)
+        return "Select to install " + format;
+
+    const auto& installed = status.installedVersion;
+
+    // Without a version to compare, say what happens to the bundle there.
+    if (installed.isEmpty())
+        return "Select to replace the installed " + format + " with " + version;
+
+    const auto order = installed.compareNatural (version);
+
+    if (order < 0)
+        return "Select to update " + format + " from v" + installed + " to " + version;
+
+    if (order == 0)
+        return "Select to reinstall " + format + " " + version;
+
+    return "Select to downgrade " + format + ": replaces the newer v" + installed + " with " + version;
 }
 
 void MainComponent::buttonStateChanged (juce::Button* button)
@@ -620,7 +656,11 @@ void MainComponent::setMainControlsFocusable (bool focusable)
     mainControlsCovered = ! focusable;
 }
 
-void MainComponent::childrenChanged()
+void MainComponent::childrenChanged() { updateCovering(); }
+
+void MainComponent::componentParentHierarchyChanged (juce::Component&) { updateCovering(); }
+
+void MainComponent::updateCovering()
 {
     const auto covered = topmostPanel() != nullptr;
 

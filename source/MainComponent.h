@@ -16,7 +16,7 @@ class panel_settings;
 class panel_changelog;
 class CornerGrip;
 
-class MainComponent final : public juce::Component, public juce::Button::Listener
+class MainComponent final : public juce::Component, public juce::Button::Listener, private juce::ComponentListener
 {
 public:
     MainComponent();
@@ -49,6 +49,10 @@ public:
 
     // The help text for a button under the mouse; empty for buttons without help.
     juce::String helpTextFor (const juce::String& buttonName) const;
+
+    // The hover help of a format row: what selecting it and installing will do to what is there.
+    static juce::String
+        formatHelpText (const juce::String& format, const FormatStatus& status, const juce::String& version);
 
     // Bundle names carry the product's name with its first space made an underscore.
     static juce::String productNameForBundles (const juce::String& name);
@@ -109,6 +113,8 @@ private:
     void runInstall();
     void returnToSelection();
     void setMainControlsFocusable (bool focusable);
+    void updateCovering();
+    void componentParentHierarchyChanged (juce::Component& panel) override;
     void focusFirstControlOf (juce::Component& layer);
     void paintHeader (juce::Graphics& g);
     void paintExtras (juce::Graphics& g);

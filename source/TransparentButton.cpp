@@ -40,7 +40,7 @@ namespace
     {
         for (auto* child : parent.getChildren())
         {
-            if (! child->isShowing() || ! child->isEnabled())
+            if (! child->isVisible() || ! child->isEnabled())
                 continue;
 
             if (child->getWantsKeyboardFocus())

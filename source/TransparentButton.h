@@ -30,7 +30,7 @@ private:
 
 namespace KeyboardFocus
 {
-// The controls inside layer that can take keyboard focus now (showing, enabled, wanting it), in reading
+// The controls inside layer that can take keyboard focus now (visible, enabled, wanting it), in reading
 // order: rows from top to bottom, each from left to right. A control that sits lower than another's top
 // but above its middle counts as in that one's row. A focusable control's own children are not listed.
 std::vector<juce::Component*> controlsOf (juce::Component& layer);

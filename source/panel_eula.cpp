@@ -8,8 +8,6 @@ panel_eula::panel_eula (juce::String text)
     editor = std::make_unique<juce::TextEditor> (juce::String(), static_cast<juce::juce_wchar> (0));
     addAndMakeVisible (*editor);
     editor->setMultiLine (true, true);
-    editor->setReadOnly (true);
-    editor->setCaretVisible (false);
 
     // Escape reaches the host, which closes the panel.
     editor->setEscapeAndReturnKeysConsumed (false);
