@@ -6,6 +6,7 @@
 // The archives (about 40 MB unpacked, 14 MB compressed each) are made at start from the machine code of the
 // compiler's own executables, in the three bundle layouts, by the script that packs the real payload.
 #include "InstallEngine.h"
+#include "InstallerSession.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -192,32 +193,41 @@ int main (int argc, char** argv)
         payload.getChildFile (juce::String ("lv2/") + ttl)
             .replaceWithText (juce::String::repeatedString ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n", 40));
 
-    std::vector<Archive> archives{ { "vst3", "Quillon.vst3", work.getChildFile ("vst3.zip") },
-                                   { "clap", "Quillon.clap", work.getChildFile ("clap.zip") },
-                                   { "lv2", "Quillon.lv2", work.getChildFile ("lv2.zip") } };
+    // One archive per format, in table order; each unpacks into a folder named after its format.
+    const auto product = ProductDescriptor::carried();
+    std::vector<Archive> archives;
+
+    for (int i = 0; i < numFormats; ++i)
+        archives.push_back ({ juce::String (formatTable[(size_t) i].name).toLowerCase(),
+                              product.bundleName (i),
+                              work.getChildFile (formatTable[(size_t) i].archiveFile) });
+
+    const auto vst3 = archives[VST3].bundleName.toStdString();
+    const auto clap = archives[CLAP].bundleName.toStdString();
+    const auto lv2 = archives[LV2].bundleName.toStdString();
 
     const std::vector<std::vector<std::string>> packing{
         { "python3",
           script,
-          archives[0].file.getFullPathName().toStdString(),
-          "Quillon.vst3/=",
-          "Quillon.vst3/Contents/=",
-          "Quillon.vst3/Contents/Resources/=",
-          "Quillon.vst3/Contents/Resources/moduleinfo.json=" + p + "/vst3/moduleinfo.json",
-          "Quillon.vst3/Contents/x86_64-linux/=",
-          "Quillon.vst3/Contents/x86_64-linux/Quillon.so=" + p + "/vst3/Quillon.so" },
+          archives[VST3].file.getFullPathName().toStdString(),
+          vst3 + "/=",
+          vst3 + "/Contents/=",
+          vst3 + "/Contents/Resources/=",
+          vst3 + "/Contents/Resources/moduleinfo.json=" + p + "/vst3/moduleinfo.json",
+          vst3 + "/Contents/x86_64-linux/=",
+          vst3 + "/Contents/x86_64-linux/Quillon.so=" + p + "/vst3/Quillon.so" },
         { "python3",
           script,
-          archives[1].file.getFullPathName().toStdString(),
-          "Quillon.clap=" + p + "/clap/Quillon.clap" },
+          archives[CLAP].file.getFullPathName().toStdString(),
+          clap + "=" + p + "/clap/Quillon.clap" },
         { "python3",
           script,
-          archives[2].file.getFullPathName().toStdString(),
-          "Quillon.lv2/=",
-          "Quillon.lv2/ui.ttl=" + p + "/lv2/ui.ttl",
-          "Quillon.lv2/manifest.ttl=" + p + "/lv2/manifest.ttl",
-          "Quillon.lv2/dsp.ttl=" + p + "/lv2/dsp.ttl",
-          "Quillon.lv2/libQuillon.so=" + p + "/lv2/libQuillon.so" },
+          archives[LV2].file.getFullPathName().toStdString(),
+          lv2 + "/=",
+          lv2 + "/ui.ttl=" + p + "/lv2/ui.ttl",
+          lv2 + "/manifest.ttl=" + p + "/lv2/manifest.ttl",
+          lv2 + "/dsp.ttl=" + p + "/lv2/dsp.ttl",
+          lv2 + "/libQuillon.so=" + p + "/lv2/libQuillon.so" },
     };
 
     int64_t unpackedTotal = 0;
@@ -239,7 +249,9 @@ int main (int argc, char** argv)
         archives[i].data = mmap (nullptr, archives[i].size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         close (fd);
 
-        std::printf ("  %s.zip: %.1f MB\n", archives[i].format.toRawUTF8(), (double) archives[i].size / megabyte);
+        std::printf ("  %s: %.1f MB\n",
+                     archives[i].file.getFileName().toRawUTF8(),
+                     (double) archives[i].size / megabyte);
     }
 
     payload.deleteRecursively();
@@ -283,7 +295,7 @@ int main (int argc, char** argv)
             const auto results = InstallEngine::run (jobs, false);
             ourPeakExtra = std::max (ourPeakExtra, statusField ("VmHWM") - before);
 
-            return std::all_of (results.begin(), results.end(), [] (const FormatResult& r) { return r.succeeded; });
+            return std::all_of (results.begin(), results.end(), [] (const FormatResult& r) { return r.succeeded(); });
         });
 
     for (auto* tool : { "unzip", "bsdtar" })
@@ -327,9 +339,14 @@ int main (int argc, char** argv)
             const auto ok = runIt();
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
-            if (! ok || ! output.getChildFile ("vst3/Quillon.vst3/Contents/x86_64-linux/Quillon.so").existsAsFile()
-                || ! output.getChildFile ("clap/Quillon.clap").existsAsFile()
-                || ! output.getChildFile ("lv2/Quillon.lv2/libQuillon.so").existsAsFile())
+            const auto unpacked = [&] (int format, const std::string& inside)
+            {
+                const auto& archive = archives[(size_t) format];
+                return output.getChildFile (archive.format).getChildFile (archive.bundleName + inside).existsAsFile();
+            };
+
+            if (! ok || ! unpacked (VST3, "/Contents/x86_64-linux/Quillon.so") || ! unpacked (CLAP, "")
+                || ! unpacked (LV2, "/libQuillon.so"))
             {
                 std::printf ("round %d: %s failed\n", round + 1, name.c_str());
                 allOk = false;

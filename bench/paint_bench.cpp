@@ -70,8 +70,7 @@ bool allFormatsInstalled (const MainComponent& screen, bool installed)
 {
     for (int i = 0; i < numFormats; ++i)
     {
-        const auto status =
-            detectFormatStatus (i, screen.installFolders[(size_t) i], screen.productName, screen.productVersion);
+        const auto status = screen.session.status (i);
 
         if ((status.state != FormatStatus::notInstalled) != installed)
             return false;
@@ -85,10 +84,7 @@ juce::String statusLine (const MainComponent& screen)
     juce::StringArray parts;
 
     for (int i = 0; i < numFormats; ++i)
-        parts.add (
-            format_names[i] + " "
-            + statusText (
-                detectFormatStatus (i, screen.installFolders[(size_t) i], screen.productName, screen.productVersion)));
+        parts.add (juce::String (formatTable[(size_t) i].name) + " " + statusText (screen.session.status (i)));
 
     return parts.joinIntoString (", ");
 }

@@ -1,6 +1,6 @@
 // Format status detection: the installed bundle of a format, its version, and the text that states it.
 #include "FormatStatus.h"
-#include "Shared.h"
+#include "Formats.h"
 
 namespace
 {
@@ -29,7 +29,7 @@ juce::File installedBundle (int format, const juce::File& installFolder, const j
     if (installFolder.getFullPathName().isEmpty() || format < 0 || format >= numFormats)
         return {};
 
-    return installFolder.getChildFile (productName + format_extensions[format]);
+    return installFolder.getChildFile (productName + formatTable[(size_t) format].bundleExtension);
 }
 
 FormatStatus detectFormatStatus (int format,

@@ -2,7 +2,7 @@
 // A pure function of the file system; nothing is cached.
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 
 struct FormatStatus
 {

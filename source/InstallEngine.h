@@ -2,16 +2,10 @@
 // bundle has been unpacked: a failed update leaves the old one exactly as it was.
 #pragma once
 
-#include <JuceHeader.h>
-#include <array>
+#include "InstallError.h"
 
-// The outcome of one format in one run.
-struct FormatResult
-{
-    bool attempted = false; // the format was selected for the run
-    bool succeeded = false;
-    juce::String reason; // short, for the screen: "folder not writable", "disk full", ...
-};
+#include <juce_core/juce_core.h>
+#include <array>
 
 // One format's part of a run.
 struct InstallJob

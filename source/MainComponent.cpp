@@ -7,7 +7,6 @@
 #include "PanelFrame.h"
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
-#include "SettingsFile.h"
 #include "WindowSizing.h"
 #include "panel_changelog.h"
 #include "panel_eula.h"
@@ -16,9 +15,9 @@
 
 namespace
 {
-std::unique_ptr<juce::Drawable> loadIcon (const char* data, int size, bool recolour)
+std::unique_ptr<juce::Drawable> loadIcon (const void* data, size_t size, bool recolour)
 {
-    auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
+    auto drawable = juce::Drawable::createFromImageData (data, size);
 
     if (drawable != nullptr && recolour)
         drawable->replaceColour (juce::Colours::black, colorDark2);
@@ -39,37 +38,29 @@ MainComponent::MainComponent()
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     layoutUnit = 9.0f;
-    uninstallMode = false;
-    installFinished = false;
 
-    formatIcons[VST3] = loadIcon (BinaryData::icon_vst3_svg, BinaryData::icon_vst3_svgSize, true);
-    formatIcons[CLAP] = loadIcon (BinaryData::icon_clap_svg, BinaryData::icon_clap_svgSize, true);
-    formatIcons[LV2] = loadIcon (BinaryData::icon_lv2_svg, BinaryData::icon_lv2_svgSize, true);
+    for (size_t i = 0; i < formatIcons.size(); ++i)
+    {
+        const auto icon = embeddedFile (formatTable[i].iconFile);
+        formatIcons[i] = loadIcon (icon.data, icon.size, true);
+    }
+
     installIcon = loadIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize, true);
     logo = loadIcon (BinaryData::logo_veltrona_svg, BinaryData::logo_veltrona_svgSize, false);
 
     platformSuffix = ProductConfig::platformSuffix;
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    installFolders = SettingsFile::defaultInstallFolders (home);
-
-    productName = productNameForBundles (ProductConfig::productName);
-    productVersion = ProductConfig::productVersion;
-
     websiteUrl = juce::URL (ProductConfig::websiteUrl);
     manualUrl = juce::URL (ProductConfig::manualUrl);
 
-    settingsFolder = home.getChildFile ("Music/Veltrona");
-    SettingsFile::readOrCreate (SettingsFile::fileIn (settingsFolder), installFolders);
+    session.readOrCreateSettings();
+    session.selectInstalledFormats();
 
     for (int i = 0; i < (int) extraButtons.size(); ++i)
         extraButtons[(size_t) i] = createTransparentButton (*this, *this, extra_names[i]);
 
-    for (int i = 0; i < numFormats; ++i)
-    {
-        formatSelected[(size_t) i] = bundleOf (i).exists();
-        formatButtons[(size_t) i] = createTransparentButton (*this, *this, format_names[i]);
-    }
+    for (size_t i = 0; i < formatButtons.size(); ++i)
+        formatButtons[i] = createTransparentButton (*this, *this, formatTable[i].name);
 
     installButton = createTransparentButton (*this, *this, "INSTALL");
     selectAllButton = createTransparentButton (*this, *this, "SELECT_ALL");
@@ -99,16 +90,6 @@ MainComponent::~MainComponent()
     supportPanel = nullptr;
     settingsPanel = nullptr;
     changelogPanel = nullptr;
-}
-
-juce::String MainComponent::productNameForBundles (const juce::String& name)
-{
-    return name.replaceFirstOccurrenceOf (" ", "_");
-}
-
-juce::File MainComponent::bundleOf (int format) const
-{
-    return installedBundle (format, installFolders[(size_t) format], productName);
 }
 
 //==============================================================================
@@ -165,7 +146,7 @@ void MainComponent::paint (juce::Graphics& g)
     paintExtras (g);
     paintInstallPill (g);
 
-    if (installFinished)
+    if (session.installFinished)
         paintRunResult (g);
     else
         paintFormatRows (g);
@@ -191,11 +172,14 @@ void MainComponent::paintHeader (juce::Graphics& g)
     const juce::Rectangle<float> titleArea (4.0f * u, 8.0f * u, w, 12.0f * u);
     g.setColour (colorLight2);
     g.setFont (fontOfHeight (9.0f * u));
-    g.drawText (productName.toUpperCase(), titleArea, juce::Justification::topLeft, true);
+    g.drawText (session.product.name.toUpperCase(), titleArea, juce::Justification::topLeft, true);
 
     g.setColour (colorLight2.withAlpha (0.5f));
     g.setFont (fontOfHeight (4.0f * u));
-    g.drawText ("Version " + productVersion + platformSuffix, titleArea, juce::Justification::bottomLeft, true);
+    g.drawText ("Version " + session.product.version + platformSuffix,
+                titleArea,
+                juce::Justification::bottomLeft,
+                true);
 
     if (logo != nullptr)
     {
@@ -247,21 +231,14 @@ void MainComponent::paintInstallPill (juce::Graphics& g)
     fillPill (g, r, u, pillColour (*installButton));
     drawIcon (installIcon.get(), g, r.reduced (1.5f * u), juce::RectanglePlacement::centred);
 
-    installPillReadsUninstall = uninstallMode;
+    installPillReadsUninstall = session.uninstallMode;
 
     g.setColour (colorLight2);
     g.setFont (fontOfHeight (2.25f * u));
-    g.drawText (uninstallMode ? "UNINSTALL" : "INSTALL",
+    g.drawText (session.uninstallMode ? "UNINSTALL" : "INSTALL",
                 r.translated (0.0f, 3.5f * u),
                 juce::Justification::centredBottom,
                 true);
-}
-
-bool MainComponent::runSucceeded() const
-{
-    return std::none_of (runResults.begin(),
-                         runResults.end(),
-                         [] (const FormatResult& r) { return r.attempted && ! r.succeeded; });
 }
 
 void MainComponent::paintRunResult (juce::Graphics& g)
@@ -269,7 +246,7 @@ void MainComponent::paintRunResult (juce::Graphics& g)
     const auto u = layoutUnit;
     const juce::Rectangle<float> area (4.0f * u, 28.0f * u, 92.0f * u, 38.0f * u);
 
-    if (runSucceeded())
+    if (session.runSucceeded())
     {
         if (installIcon != nullptr)
         {
@@ -287,7 +264,7 @@ void MainComponent::paintRunResult (juce::Graphics& g)
     // A run that failed for some format says which, and why; the formats that worked are on disk.
     g.setColour (colorHighlight4);
     g.setFont (fontOfHeight (8.0f * u));
-    g.drawText (runWasUninstall ? "UNINSTALL FAILED" : "INSTALL FAILED",
+    g.drawText (session.runWasUninstall ? "UNINSTALL FAILED" : "INSTALL FAILED",
                 area.withHeight (12.0f * u),
                 juce::Justification::centred,
                 true);
@@ -296,12 +273,14 @@ void MainComponent::paintRunResult (juce::Graphics& g)
     auto line = area.withTrimmedTop (14.0f * u).withHeight (5.0f * u);
     size_t lineIndex = 0;
 
-    for (const auto& text : runResultLines (runResults, runWasUninstall))
+    const auto& results = session.runResults;
+
+    for (const auto& text : runResultLines (results, session.runWasUninstall))
     {
-        while (! runResults[lineIndex].attempted)
+        while (! results[lineIndex].attempted)
             ++lineIndex;
 
-        g.setColour (runResults[lineIndex++].succeeded ? colorLight2 : colorHighlight4);
+        g.setColour (results[lineIndex++].succeeded() ? colorLight2 : colorHighlight4);
         g.drawText (text, line, juce::Justification::centred, true);
         line.translate (0.0f, 5.0f * u);
     }
@@ -316,9 +295,9 @@ juce::StringArray MainComponent::runResultLines (const std::array<FormatResult, 
         const auto& result = results[(size_t) i];
 
         if (result.attempted)
-            lines.add (
-                format_names[i] + ": "
-                + (result.succeeded ? juce::String (wasUninstall ? "uninstalled" : "installed") : result.reason));
+            lines.add (juce::String (formatTable[(size_t) i].name) + ": "
+                       + (result.succeeded() ? juce::String (wasUninstall ? "uninstalled" : "installed")
+                                             : reasonText (result)));
     }
 
     return lines;
@@ -339,7 +318,7 @@ void MainComponent::paintFormatRows (juce::Graphics& g)
     {
         auto& button = *formatButtons[(size_t) i];
         const auto r = button.getBounds().toFloat();
-        const auto status = detectFormatStatus (i, installFolders[(size_t) i], productName, productVersion);
+        const auto status = session.status (i);
         const auto hovered = button.isOver();
 
         const auto fill = status.state == FormatStatus::notInstalled
@@ -348,7 +327,7 @@ void MainComponent::paintFormatRows (juce::Graphics& g)
                                     .withAlpha (hovered ? 1.0f : 0.9f);
         fillPill (g, r, u, fill);
 
-        if (formatSelected[(size_t) i])
+        if (session.formatSelected[(size_t) i])
         {
             g.setColour (colorHighlight3);
             g.drawRoundedRectangle (r, u, 0.5f * u);
@@ -357,7 +336,7 @@ void MainComponent::paintFormatRows (juce::Graphics& g)
         const auto textArea = r.reduced (1.5f * u).translated (10.0f * u, 0.0f);
         g.setColour (colorDark1);
         g.setFont (fontOfHeight (2.975f * u));
-        g.drawText (format_names[i], textArea, juce::Justification::topLeft, true);
+        g.drawText (formatTable[(size_t) i].name, textArea, juce::Justification::topLeft, true);
         g.setFont (fontOfHeight (2.55f * u));
         g.drawText (statusText (status), textArea, juce::Justification::bottomLeft, true);
 
@@ -417,14 +396,14 @@ void MainComponent::buttonClicked (juce::Button* button)
     else if (name == "SUPPORT")
     {
         auto& panel = openPanel (supportPanel);
-        panel.productName = productName;
-        panel.productVersion = productVersion;
+        panel.productName = session.product.name;
+        panel.productVersion = session.product.version;
         layOutPanel (panel);
     }
     else if (name == "SETTINGS")
     {
         layOutPanel (openPanel (settingsPanel,
-                                SettingsFile::fileIn (settingsFolder),
+                                session.settingsFile(),
                                 [this] (const juce::String& key, const juce::String& value)
                                 { settingsCallback (key, value); }));
     }
@@ -432,59 +411,38 @@ void MainComponent::buttonClicked (juce::Button* button)
     {
         const auto changelog =
             juce::String::createStringFromData (BinaryData::CHANGELOG_md, BinaryData::CHANGELOG_mdSize);
-        layOutPanel (openPanel (changelogPanel, changelog, productName));
+        layOutPanel (openPanel (changelogPanel, changelog, session.product.name));
     }
-    else if (const auto format = format_names.indexOf (name); format >= 0 && format < numFormats)
+    else if (const auto format = formatWithName (name); format >= 0)
     {
-        formatSelected[(size_t) format] = ! formatSelected[(size_t) format];
+        session.formatSelected[(size_t) format] = ! session.formatSelected[(size_t) format];
         repaint();
     }
     else if (name == "INSTALL")
     {
         // After a failed run the pill leads back to the selection, to try again.
-        if (installFinished)
+        if (session.installFinished)
             returnToSelection();
         else
             runInstall();
     }
     else if (name == "SELECT_ALL")
     {
-        formatSelected.fill (true);
+        session.formatSelected.fill (true);
         repaint();
     }
 }
 
 void MainComponent::runInstall()
 {
-    static const std::array<std::pair<const char*, int>, 3> archives{ {
-        { BinaryData::vst3_zip, BinaryData::vst3_zipSize },
-        { BinaryData::clap_zip, BinaryData::clap_zipSize },
-        { BinaryData::lv2_zip, BinaryData::lv2_zipSize },
-    } };
-
-    std::array<InstallJob, 3> jobs;
-
-    for (size_t i = 0; i < jobs.size(); ++i)
-    {
-        jobs[i].selected = formatSelected[i];
-        jobs[i].installFolder = installFolders[i];
-        jobs[i].bundleName = productName + format_extensions[(int) i];
-        jobs[i].archiveData = archives[i].first;
-        jobs[i].archiveSize = (size_t) archives[i].second;
-    }
-
-    runWasUninstall = uninstallWhenReleased;
+    session.run (uninstallWhenReleased);
     uninstallWhenReleased = false;
-    runResults = InstallEngine::run (jobs, runWasUninstall);
-
-    formatSelected.fill (false);
-    installFinished = true;
 
     for (auto& button : formatButtons)
         button->setVisible (false);
 
     selectAllButton->setVisible (false);
-    installButton->setVisible (! runSucceeded());
+    installButton->setVisible (! session.runSucceeded());
 
     if (! installButton->isVisible() && installButton->hasKeyboardFocus (false))
         grabKeyboardFocus();
@@ -494,12 +452,7 @@ void MainComponent::runInstall()
 
 void MainComponent::returnToSelection()
 {
-    // The formats that failed are selected again; those that worked are done.
-    for (size_t i = 0; i < runResults.size(); ++i)
-        formatSelected[i] = runResults[i].attempted && ! runResults[i].succeeded;
-
-    installFinished = false;
-    runResults = {};
+    session.retryFailedFormats();
 
     for (auto& button : formatButtons)
         button->setVisible (true);
@@ -511,9 +464,7 @@ void MainComponent::returnToSelection()
 
 void MainComponent::settingsCallback (const juce::String& key, const juce::String& value)
 {
-    if (const auto format = settings_keys.indexOf (key); format >= 0)
-        installFolders[(size_t) format] = SettingsFile::pathToFolder (value);
-
+    session.applySetting (key, value);
     repaint();
 }
 
@@ -533,7 +484,7 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 void MainComponent::modifierChanged (int modifier, bool isDown)
 {
     if (modifier == 0)
-        uninstallMode = isDown;
+        session.uninstallMode = isDown;
 
     repaint();
 }
@@ -554,15 +505,13 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
         if (name == buttonName)
             return text;
 
-    if (const auto format = format_names.indexOf (name); format >= 0 && format < numFormats)
-        return formatHelpText (
-            name,
-            detectFormatStatus (format, installFolders[(size_t) format], productName, productVersion),
-            productVersion);
+    if (const auto format = formatWithName (name); format >= 0)
+        return formatHelpText (name, session.status (format), session.product.version);
 
     if (name == "INSTALL")
-        return installFinished ? juce::String ("Click to return to the formats and try again")
-                               : juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
+        return session.installFinished
+                   ? juce::String ("Click to return to the formats and try again")
+                   : juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
 
     return {};
 }
@@ -594,7 +543,7 @@ void MainComponent::buttonStateChanged (juce::Button* button)
 {
     // The run does what the pill read when it was pressed (by mouse or key), whatever Shift does later.
     if (button == installButton.get() && button->isDown())
-        uninstallWhenReleased = uninstallMode && installPillReadsUninstall;
+        uninstallWhenReleased = session.uninstallMode && installPillReadsUninstall;
 
     if (! button->isOver())
     {

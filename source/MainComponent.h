@@ -1,9 +1,8 @@
-// The main screen: owns all state of a run, the install folders and selection, the buttons, icons and help
-// line, and at most one of each overlay panel.
+// The main screen: drives an install session (folders, selection, results) and owns the buttons, icons and
+// help line, and at most one of each overlay panel.
 #pragma once
 
-#include "FormatStatus.h"
-#include "InstallEngine.h"
+#include "InstallerSession.h"
 #include "LookAndFeel.h"
 
 #include <array>
@@ -44,18 +43,12 @@ public:
     // A folder chosen in the settings panel becomes the format's install folder for this run.
     void settingsCallback (const juce::String& key, const juce::String& value);
 
-    // The installed bundle of a format in its current install folder.
-    juce::File bundleOf (int format) const;
-
     // The help text for a button under the mouse; empty for buttons without help.
     juce::String helpTextFor (const juce::String& buttonName) const;
 
     // The hover help of a format row: what selecting it and installing will do to what is there.
     static juce::String
         formatHelpText (const juce::String& format, const FormatStatus& status, const juce::String& version);
-
-    // Bundle names carry the product's name with its first space made an underscore.
-    static juce::String productNameForBundles (const juce::String& name);
 
     // The panel shown on top of the others and the main screen, or nullptr.
     juce::Component* topmostPanel() const;
@@ -64,14 +57,15 @@ public:
     std::vector<juce::Component*> keyboardControls();
 
     // One line per format the run was asked to do: "CLAP: installed", "VST3: install folder is a file".
-    static juce::StringArray runResultLines (const std::array<FormatResult, 3>& results, bool wasUninstall);
+    static juce::StringArray runResultLines (const std::array<FormatResult, numFormats>& results, bool wasUninstall);
 
-    // State, read by the tests and by painting.
+    // The run's state: product, install folders, selection and results.
+    InstallerSession session;
+
+    // The screen's own state, read by the tests and by painting.
     std::bitset<4> modifierBits;
     CustomLookAndFeel lookAndFeel;
     float layoutUnit = 9.0f;
-    juce::String productName;
-    juce::String productVersion;
     juce::String platformSuffix;
     std::array<std::unique_ptr<juce::TextButton>, 6> extraButtons;
     std::array<std::unique_ptr<juce::TextButton>, 3> formatButtons;
@@ -88,9 +82,6 @@ public:
     std::unique_ptr<juce::Drawable> logo;
     juce::URL websiteUrl;
     juce::URL manualUrl;
-    juce::File settingsFolder;
-    bool uninstallMode = false;
-    bool installFinished = false;
 
     // The install pill's caption as last painted, and as it was when the pill was last pressed. Shift's
     // effect counts only once the user has seen it: a quick Shift+Return must not delete bundles under a
@@ -100,14 +91,6 @@ public:
 
     // The focus ring shows after keyboard navigation and hides at the next mouse press.
     bool showFocusRing = false;
-    std::array<bool, 3> formatSelected{};
-    std::array<juce::File, 3> installFolders;
-
-    // What the install run did for each format, and whether it was an uninstall.
-    std::array<FormatResult, 3> runResults;
-    bool runWasUninstall = false;
-
-    bool runSucceeded() const;
 
 private:
     void runInstall();

@@ -1,6 +1,6 @@
 // The shared settings file: reading it at start-up, creating it with the defaults, rewriting one key.
 #include "SettingsFile.h"
-#include "Shared.h"
+#include "Formats.h"
 
 namespace SettingsFile
 {
@@ -24,7 +24,12 @@ juce::File fileIn (const juce::File& settingsFolder)
 
 std::array<juce::File, 3> defaultInstallFolders (const juce::File& home)
 {
-    return { home.getChildFile (".vst3"), home.getChildFile (".clap"), home.getChildFile (".lv2") };
+    std::array<juce::File, 3> folders;
+
+    for (size_t i = 0; i < folders.size(); ++i)
+        folders[i] = home.getChildFile (formatTable[i].defaultFolder);
+
+    return folders;
 }
 
 juce::File pathToFolder (const juce::String& path)
@@ -43,9 +48,10 @@ std::unique_ptr<juce::XmlElement> createDefaultDocument (const std::array<juce::
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
     root->setAttribute (noteKey, noteText);
-    root->setAttribute (settings_keys[CLAP], installFolders[CLAP].getFullPathName());
-    root->setAttribute (settings_keys[VST3], installFolders[VST3].getFullPathName());
-    root->setAttribute (settings_keys[LV2], installFolders[LV2].getFullPathName());
+
+    for (const auto format : { CLAP, VST3, LV2 })
+        root->setAttribute (formatTable[format].settingsKey, installFolders[format].getFullPathName());
+
     return root;
 }
 
@@ -74,7 +80,7 @@ void readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& in
 
     for (int i = 0; i < numFormats; ++i)
     {
-        auto folder = pathToFolder (root->getStringAttribute (settings_keys[i]));
+        auto folder = pathToFolder (root->getStringAttribute (formatTable[(size_t) i].settingsKey));
         installFolders[(size_t) i] = folder;
 
         if (folder != juce::File() && ! folder.isDirectory())
@@ -82,17 +88,17 @@ void readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& in
     }
 }
 
-void writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value)
+bool writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value)
 {
     if (! settingsFile.existsAsFile())
-        return;
+        return false;
 
     const auto root = juce::parseXML (settingsFile);
 
     if (root == nullptr)
-        return;
+        return false;
 
     root->setAttribute (key, value);
-    writeDocument (*root, settingsFile);
+    return writeDocument (*root, settingsFile);
 }
 } // namespace SettingsFile

@@ -2,7 +2,7 @@
 // rewriting one key. Needs no window.
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 #include <array>
 
 namespace SettingsFile
@@ -30,6 +30,6 @@ bool writeDocument (const juce::XmlElement& root, const juce::File& file);
 void readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& installFolders);
 
 // Sets one attribute (keeping the order of the others, appending a missing one) and rewrites the file.
-// Does nothing if the file does not parse.
-void writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value);
+// Does nothing if the file is missing or does not parse; returns false when nothing was written.
+bool writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value);
 } // namespace SettingsFile

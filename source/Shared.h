@@ -1,5 +1,7 @@
-// Theme palette, name tables and licence text shared by the main screen, the panels and the look-and-feel.
+// Theme palette, the extras' names and licence text shared by the main screen, the panels and the look-and-feel.
 #pragma once
+
+#include "Formats.h"
 
 #include <JuceHeader.h>
 
@@ -18,21 +20,6 @@ inline const juce::Colour shadow1 = juce::Colour::fromString (ff + "393E44");
 inline const juce::Colour shadow2 = juce::Colour::fromString (ff + "101316");
 inline const juce::Colour shadow3 = juce::Colour::fromString (ff + "21272C");
 
-// The three formats this installer offers; every per-format array uses this order.
-enum PluginFormat
-{
-    VST3 = 0,
-    CLAP = 1,
-    LV2 = 2
-};
-
-constexpr int numFormats = 3;
-
 inline const juce::StringArray extra_names{ "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS", "CHANGES" };
-inline const juce::StringArray format_names{ "VST3", "CLAP", "LV2", "AAX", "AudioUnit V2", "AudioUnit V3" };
-inline const juce::StringArray format_extensions{ ".vst3", ".clap", ".lv2" };
-
-// The settings file keys of the three install folders, in format order.
-inline const juce::StringArray settings_keys{ "VST3_Path", "CLAP_Path", "LV2_Path" };
 
 #include "LicenceText.h"

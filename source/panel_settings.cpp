@@ -16,7 +16,8 @@ panel_settings::panel_settings (const juce::File& settingsFileToUse,
     : settingsFile (settingsFileToUse)
     , settingsCallback (std::move (callback))
 {
-    entries = { { { "VST3", "VST3_Path" }, { "CLAP", "CLAP_Path" }, { "LV2", "LV2_Path" } } };
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i] = { formatTable[i].name, formatTable[i].settingsKey };
 
     // Read once for all rows; a missing or broken file leaves the fields empty.
     const auto document = juce::XmlDocument::parse (settingsFile);

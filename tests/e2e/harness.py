@@ -44,7 +44,6 @@ PANEL_LAYOUT = {
     "BROWSE0": (80, 16, 16, 5), "BROWSE1": (80, 22.5, 16, 5), "BROWSE2": (80, 29, 16, 5),
     "FIELD0": (22, 16, 56, 5), "FIELD1": (22, 22.5, 56, 5), "FIELD2": (22, 29, 56, 5),
 }
-FORMATS = ("VST3", "CLAP", "LV2")
 
 
 def to_pixels(box, u):
@@ -130,16 +129,43 @@ def wait_until(predicate, timeout=10.0, interval=0.1, what="condition"):
         time.sleep(interval)
 
 
-def payload_archive(fmt):
-    """The zip archive that the build embeds for a format ("vst3", "clap", "lv2")."""
-    folder = os.environ.get("VL_PAYLOAD_ARCHIVES") or str(Path(os.environ.get("VL_INSTALLER", ".")).parent / "payload")
-    return Path(folder) / (fmt + ".zip")
-
-
 def product_config():
     """The product's fixed texts (addresses, names) as the build carries them."""
     text = (REPO_ROOT / "source" / "ProductConfig.h").read_text(encoding="utf-8")
     return dict(re.findall(r'\b(\w+)\s*=\s*"((?:[^"\\]|\\.)*)"\s*;', text))
+
+
+FORMAT_FIELDS = ("name", "bundle_extension", "settings_key", "default_folder", "archive_file", "icon_file")
+
+
+def format_table():
+    """The formats as the program's own table lists them (source/Formats.h): name -> FORMAT_FIELDS, in order."""
+    text = (REPO_ROOT / "source" / "Formats.h").read_text(encoding="utf-8")
+    row = r"\{\s*" + r",\s*".join([r'"([^"]*)"'] * len(FORMAT_FIELDS)) + r"\s*\}"
+    rows = re.findall(row, text[text.index("formatTable"):])
+    assert rows, "no format rows in source/Formats.h"
+    return {fields[0]: dict(zip(FORMAT_FIELDS, fields)) for fields in rows}
+
+
+FORMAT_TABLE = format_table()
+FORMATS = tuple(FORMAT_TABLE)
+
+
+def install_folder(home, fmt):
+    """A format's default install folder below a home folder."""
+    return Path(home) / FORMAT_TABLE[fmt]["default_folder"]
+
+
+def bundle_path(home, fmt):
+    """Where the product's bundle of a format lies in the default install folder."""
+    name = product_config()["productName"].replace(" ", "_", 1)
+    return install_folder(home, fmt) / (name + FORMAT_TABLE[fmt]["bundle_extension"])
+
+
+def payload_archive(fmt):
+    """The zip archive that the build embeds for a format ("VST3", "CLAP", "LV2")."""
+    folder = os.environ.get("VL_PAYLOAD_ARCHIVES") or str(Path(os.environ.get("VL_INSTALLER", ".")).parent / "payload")
+    return Path(folder) / FORMAT_TABLE[fmt]["archive_file"]
 
 
 class Image:

@@ -6,9 +6,9 @@ import unittest
 import zipfile
 
 from harness import (DARK1, FORMATS, GREEN, IDLE_PILL, INSTALLED_FILL, LIGHT2, NOT_INSTALLED_FILL, ORANGE, REPO_ROOT,
-                     EndToEndTest, close_to, payload_archive, row_fill, row_outlined, to_pixels, wait_until)
+                     EndToEndTest, bundle_path, close_to, install_folder, payload_archive, row_fill, row_outlined,
+                     to_pixels, wait_until)
 
-BUNDLES = {"VST3": (".vst3", "Quillon.vst3"), "CLAP": (".clap", "Quillon.clap"), "LV2": (".lv2", "Quillon.lv2")}
 NOTE = ("These are the paths that all Veltrona installers will use for their respective formats. Edit them to "
         "personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; "
         "follow the naming and separator conventions exactly as you see them, or you could end up with unintended "
@@ -31,13 +31,12 @@ def lv2_plugin_uri():
 
 class InstallTest(EndToEndTest):
     def bundle(self, fmt):
-        folder, name = BUNDLES[fmt]
-        return self.home / folder / name
+        return bundle_path(self.home, fmt)
 
     def assert_bundle_matches_archive(self, fmt):
         """The installed bundle holds exactly the entries of the embedded archive, byte for byte."""
-        folder = self.home / BUNDLES[fmt][0]
-        with zipfile.ZipFile(payload_archive(fmt.lower())) as archive:
+        folder = install_folder(self.home, fmt)
+        with zipfile.ZipFile(payload_archive(fmt)) as archive:
             expected = set()
             for entry in archive.infolist():
                 path = folder / entry.filename.rstrip("/")
@@ -73,14 +72,14 @@ class InstallTest(EndToEndTest):
             ("LV2_Path", str(self.home / ".lv2")),
         ])
         for fmt in FORMATS:
-            self.assertFalse((self.home / BUNDLES[fmt][0]).exists(), "the first start creates no install folder")
+            self.assertFalse(install_folder(self.home, fmt).exists(), "the first start creates no install folder")
 
         # The next start reads the file and creates the folders named in it, leaving the file as it is.
         app.close_via_window_manager()
         self.assertEqual(app.wait_exit(), 0)
         self.desktop.start_app()
         for fmt in FORMATS:
-            wait_until(lambda: (self.home / BUNDLES[fmt][0]).is_dir(), what="the %s install folder" % fmt)
+            wait_until(lambda: install_folder(self.home, fmt).is_dir(), what="the %s install folder" % fmt)
         self.assertEqual(settings.read_bytes(), raw)
 
     def test_start_without_settings_folder_writes_nothing(self):
@@ -88,7 +87,7 @@ class InstallTest(EndToEndTest):
         app.screenshot("started")
         self.assertFalse((self.home / "Music").exists(), "the settings folder is never created by the program")
         for fmt in FORMATS:
-            self.assertFalse((self.home / BUNDLES[fmt][0]).exists(), "without a settings file no folder is created")
+            self.assertFalse(install_folder(self.home, fmt).exists(), "without a settings file no folder is created")
 
     def test_selection_at_start_follows_bundles_already_present(self):
         (self.home / ".clap").mkdir()
@@ -135,12 +134,12 @@ class InstallTest(EndToEndTest):
                        what="the %s bundle to be removed" % fmt)
         app.screenshot("uninstalled")
         for fmt in FORMATS:
-            self.assertTrue((self.home / BUNDLES[fmt][0]).is_dir(), "uninstall keeps the install folder")
+            self.assertTrue(install_folder(self.home, fmt).is_dir(), "uninstall keeps the install folder")
         self.assert_bundle_matches_archive("LV2")
         self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
 
     def test_a_partial_failure_names_every_outcome_and_install_leads_back_to_try_again(self):
-        (self.home / ".vst3").write_bytes(b"not a folder")
+        install_folder(self.home, "VST3").write_bytes(b"not a folder")
         app = self.desktop.start_app()
         app.click_on("VST3")
         app.click_on("CLAP")
@@ -170,7 +169,7 @@ class InstallTest(EndToEndTest):
         image = app.screenshot()
         self.assertTrue(close_to(row_fill(image, "CLAP", u), INSTALLED_FILL, 6), row_fill(image, "CLAP", u))
 
-        (self.home / ".vst3").unlink()
+        install_folder(self.home, "VST3").unlink()
         app.click_on("INSTALL")
         wait_until(lambda: self.bundle("VST3").is_dir(), timeout=30, what="the VST3 bundle on the second try")
         app.park_pointer()

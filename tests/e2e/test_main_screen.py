@@ -3,12 +3,12 @@ import unittest
 import zipfile
 
 from harness import (DARK1, FORMATS, GREEN, IDLE_PILL, INSTALLED_FILL, LIGHT1, NOT_INSTALLED_FILL, ORANGE,
-                     EndToEndTest, close_to, payload_archive, product_config, row_fill, top_bar_rows)
+                     EndToEndTest, bundle_path, close_to, payload_archive, product_config, row_fill, top_bar_rows)
 
 
 class MainScreenTest(EndToEndTest):
     def bundle(self, fmt):
-        return self.home / {"VST3": ".vst3/Quillon.vst3", "CLAP": ".clap/Quillon.clap", "LV2": ".lv2/Quillon.lv2"}[fmt]
+        return bundle_path(self.home, fmt)
 
     def test_hovering_website_shows_its_help_and_leaving_empties_it(self):
         app = self.desktop.start_app()
@@ -140,7 +140,7 @@ class MainScreenTest(EndToEndTest):
 
         self.assertEqual(blocker.read_bytes(), b"a plain file where the LV2 folder's parent should be")
         for fmt in ("VST3", "CLAP"):
-            with zipfile.ZipFile(payload_archive(fmt.lower())) as archive:
+            with zipfile.ZipFile(payload_archive(fmt)) as archive:
                 for entry in archive.infolist():
                     path = self.bundle(fmt).parent / entry.filename.rstrip("/")
                     if entry.is_dir():

@@ -138,8 +138,8 @@ TEST_F (InstallEngineTest, FreshInstallUnpacksEveryEntryWithArchiveTimesAndDefau
     const auto result = install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items));
 
     EXPECT_TRUE (result.attempted);
-    EXPECT_TRUE (result.succeeded) << result.reason;
-    EXPECT_TRUE (result.reason.isEmpty());
+    EXPECT_TRUE (result.succeeded()) << reasonText (result);
+    EXPECT_EQ (result.error, InstallError::none);
 
     const auto tree = treeOf (vst3Folder);
     const std::vector<std::string> expected{ "/Quillon.vst3",
@@ -177,7 +177,7 @@ TEST_F (InstallEngineTest, UpdateReplacesTheWholeOldBundle)
     putOldBundle();
 
     const auto result = install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items));
-    ASSERT_TRUE (result.succeeded) << result.reason;
+    ASSERT_TRUE (result.succeeded()) << reasonText (result);
 
     const auto bundle = vst3Folder.getChildFile ("Quillon.vst3");
     EXPECT_FALSE (bundle.getChildFile ("Contents/old-only.txt").exists());
@@ -200,7 +200,7 @@ TEST_F (InstallEngineTest, InstallCreatesAMissingFolderWithItsParents)
 {
     const auto deep = home.getChildFile ("a/b/c/.vst3");
 
-    ASSERT_TRUE (install (deep, "Quillon.vst3", ZipTestArchive::build (vst3Items)).succeeded);
+    ASSERT_TRUE (install (deep, "Quillon.vst3", ZipTestArchive::build (vst3Items)).succeeded());
     EXPECT_TRUE (deep.getChildFile ("Quillon.vst3/Contents/x86_64-linux/Quillon.so").existsAsFile());
     EXPECT_EQ (namesIn (treeOf (home.getChildFile ("a/b/c"))).front(), "/.vst3");
     EXPECT_EQ (treeOf (home.getChildFile ("a/b")).size(), treeOf (home.getChildFile ("a/b/c")).size() + 1);
@@ -213,13 +213,13 @@ TEST_F (InstallEngineTest, ClapBundleIsASingleFile)
     writeFile ("plugins/clap/Quillon.clap", "old plug-in");
 
     ASSERT_TRUE (install (clapFolder, "Quillon.clap", ZipTestArchive::build ({ file ("Quillon.clap", "new plug-in") }))
-                     .succeeded);
+                     .succeeded());
     EXPECT_TRUE (bundle.existsAsFile());
     EXPECT_EQ (bundle.loadFileAsString(), "new plug-in");
     EXPECT_EQ (treeOf (clapFolder).size(), 1u);
 
     const auto removed = InstallEngine::uninstallBundle (clapFolder, "Quillon.clap");
-    EXPECT_TRUE (removed.succeeded);
+    EXPECT_TRUE (removed.succeeded());
     EXPECT_FALSE (bundle.exists());
     EXPECT_TRUE (clapFolder.isDirectory());
 }
@@ -234,18 +234,18 @@ TEST_F (InstallEngineTest, ADestinationLinkIsReplacedAndItsTargetLeftAlone)
                0);
     const auto elsewhere = treeOf (home.getChildFile ("elsewhere"));
 
-    ASSERT_TRUE (install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items)).succeeded);
+    ASSERT_TRUE (install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items)).succeeded());
     EXPECT_FALSE (link.isSymbolicLink());
     EXPECT_TRUE (link.getChildFile ("Contents/stored.txt").existsAsFile());
     EXPECT_EQ (treeOf (home.getChildFile ("elsewhere")), elsewhere);
 
     // Uninstalling a link removes the link only.
-    ASSERT_TRUE (install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items)).succeeded);
+    ASSERT_TRUE (install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items)).succeeded());
     link.deleteRecursively();
     ASSERT_EQ (symlink (home.getChildFile ("elsewhere/Quillon.vst3").getFullPathName().toRawUTF8(),
                         link.getFullPathName().toRawUTF8()),
                0);
-    EXPECT_TRUE (InstallEngine::uninstallBundle (vst3Folder, "Quillon.vst3").succeeded);
+    EXPECT_TRUE (InstallEngine::uninstallBundle (vst3Folder, "Quillon.vst3").succeeded());
     EXPECT_FALSE (link.exists() || link.isSymbolicLink());
     EXPECT_EQ (treeOf (home.getChildFile ("elsewhere")), elsewhere);
     EXPECT_TRUE (target.getChildFile ("mine.txt").existsAsFile());
@@ -257,7 +257,7 @@ TEST_F (InstallEngineTest, UninstallRemovesOnlyTheBundleAndAcceptsAnAbsentOne)
 
     const auto removed = InstallEngine::uninstallBundle (vst3Folder, "Quillon.vst3");
     EXPECT_TRUE (removed.attempted);
-    EXPECT_TRUE (removed.succeeded);
+    EXPECT_TRUE (removed.succeeded());
     EXPECT_EQ (namesIn (treeOf (vst3Folder)), (std::vector<std::string>{ "/Other.vst3", "/Other.vst3/keep.txt" }));
     EXPECT_TRUE (sharedPresetsKept());
 
@@ -266,7 +266,7 @@ TEST_F (InstallEngineTest, UninstallRemovesOnlyTheBundleAndAcceptsAnAbsentOne)
     for (auto& folder : { vst3Folder, home.getChildFile ("missing/folder") })
     {
         const auto absent = InstallEngine::uninstallBundle (folder, "Quillon.vst3");
-        EXPECT_TRUE (absent.succeeded) << absent.reason;
+        EXPECT_TRUE (absent.succeeded()) << reasonText (absent);
     }
 
     EXPECT_EQ (treeOf (home), before);
@@ -286,8 +286,8 @@ TEST_F (InstallEngineTest, AFormatWithoutFolderIsNeverResolvedAgainstTheWorkingF
     for (auto& result : { installed, removed })
     {
         EXPECT_TRUE (result.attempted);
-        EXPECT_FALSE (result.succeeded);
-        EXPECT_EQ (result.reason, "no install folder set");
+        EXPECT_FALSE (result.succeeded());
+        EXPECT_EQ (reasonText (result), "no install folder set");
     }
 
     EXPECT_EQ (treeOf (home), before);
@@ -323,8 +323,8 @@ TEST_P (InstallFailureTest, KeepsTheOldBundleAndRecordsWhy)
     const auto result = install (vst3Folder, "Quillon.vst3", zip);
 
     EXPECT_TRUE (result.attempted);
-    EXPECT_FALSE (result.succeeded);
-    EXPECT_EQ (result.reason, failure.reason);
+    EXPECT_FALSE (result.succeeded());
+    EXPECT_EQ (reasonText (result), failure.reason);
     EXPECT_EQ (treeOf (home), before);
     EXPECT_FALSE (juce::File ("/tmp/vl-escaped.txt").exists());
 }
@@ -393,10 +393,10 @@ TEST_F (InstallEngineTest, TruncatedOrGarbageArchiveIsRefusedBeforeAnythingIsTou
     for (auto size : { zip.getSize() - 1, zip.getSize() / 2, (size_t) 10, (size_t) 0 })
     {
         const auto result = InstallEngine::installBundle (vst3Folder, "Quillon.vst3", zip.getData(), size);
-        EXPECT_EQ (result.reason, "damaged archive") << size;
+        EXPECT_EQ (reasonText (result), "damaged archive") << size;
     }
 
-    EXPECT_EQ (install (vst3Folder, "Quillon.vst3", juce::MemoryBlock (4096, true)).reason, "damaged archive");
+    EXPECT_EQ (reasonText (install (vst3Folder, "Quillon.vst3", juce::MemoryBlock (4096, true))), "damaged archive");
     EXPECT_EQ (treeOf (home), before);
 }
 
@@ -420,9 +420,26 @@ TEST_F (InstallEngineTest, AWriteThatFailsHalfWayLeavesNoTrace)
     setrlimit (RLIMIT_FSIZE, &previous);
     std::signal (SIGXFSZ, previousHandler);
 
-    EXPECT_FALSE (result.succeeded);
-    EXPECT_EQ (result.reason, "file too large");
+    EXPECT_FALSE (result.succeeded());
+    EXPECT_EQ (reasonText (result), "file too large");
     EXPECT_EQ (treeOf (home), before);
+}
+
+TEST (InstallErrorWords, AnErrnoGetsTheWordsTheScreenShows)
+{
+    const std::vector<std::pair<int, const char*>> cases{
+        { ENOSPC, "disk full" },          { EDQUOT, "disk full" },          { EACCES, "folder not writable" },
+        { EPERM, "folder not writable" }, { EROFS, "folder not writable" }, { ENAMETOOLONG, "path too long" },
+        { EFBIG, "file too large" },
+    };
+
+    for (const auto& [error, words] : cases)
+    {
+        const auto result = failedWith (errorForErrno (error), error);
+        EXPECT_FALSE (result.succeeded()) << words;
+        EXPECT_EQ (reasonText (result), words);
+        EXPECT_EQ (result.errnoValue, error);
+    }
 }
 
 TEST_F (InstallEngineTest, AReadOnlyInstallFolderIsReportedAsNotWritable)
@@ -438,8 +455,8 @@ TEST_F (InstallEngineTest, AReadOnlyInstallFolderIsReportedAsNotWritable)
     const auto removed = InstallEngine::uninstallBundle (vst3Folder, "Quillon.vst3");
     chmod (vst3Folder.getFullPathName().toRawUTF8(), 0755);
 
-    EXPECT_EQ (result.reason, "folder not writable");
-    EXPECT_EQ (removed.reason, "folder not writable");
+    EXPECT_EQ (reasonText (result), "folder not writable");
+    EXPECT_EQ (reasonText (removed), "folder not writable");
     EXPECT_EQ (treeOf (home), before);
 }
 
@@ -454,7 +471,7 @@ TEST_F (InstallEngineTest, AReadOnlyParentMakesTheInstallStageInsideTheInstallFo
     const auto result = install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items));
     chmod (plugins.getFullPathName().toRawUTF8(), 0755);
 
-    EXPECT_TRUE (result.succeeded) << result.reason;
+    EXPECT_TRUE (result.succeeded()) << reasonText (result);
     EXPECT_FALSE (vst3Folder.getChildFile ("Quillon.vst3/Contents/old-only.txt").exists());
     EXPECT_EQ (vst3Folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2); // the two bundles
 }
@@ -485,7 +502,7 @@ TEST_F (InstallEngineTest, AnInstallFolderOnAnotherFileSystemStagesInsideIt)
     const auto installed = bundle.getChildFile ("Contents/stored.txt").existsAsFile();
     InstallEngine::uninstallBundle (shmFolder, bundleName);
 
-    EXPECT_TRUE (result.succeeded) << result.reason;
+    EXPECT_TRUE (result.succeeded()) << reasonText (result);
     EXPECT_TRUE (installed);
 
     // Only the bundle came and went; no staging folder stayed behind.
@@ -514,9 +531,9 @@ TEST_F (InstallEngineTest, ARunActsOnTheSelectedFormatsOnlyAndReportsEach)
     jobs[2] = { true, plugins.getChildFile ("lv2"), "Quillon.lv2", lv2Zip.getData(), lv2Zip.getSize() };
 
     auto results = InstallEngine::run (jobs, false);
-    EXPECT_TRUE (results[0].attempted && results[0].succeeded);
-    EXPECT_FALSE (results[1].attempted || results[1].succeeded);
-    EXPECT_TRUE (results[2].attempted && results[2].succeeded);
+    EXPECT_TRUE (results[0].attempted && results[0].succeeded());
+    EXPECT_FALSE (results[1].attempted || results[1].succeeded());
+    EXPECT_TRUE (results[2].attempted && results[2].succeeded());
     EXPECT_TRUE (plugins.getChildFile ("vst3/Quillon.vst3/Contents/stored.txt").existsAsFile());
     EXPECT_FALSE (plugins.getChildFile ("clap").exists());
     EXPECT_EQ (plugins.getChildFile ("lv2/Quillon.lv2/manifest.ttl").loadFileAsString(), "@prefix");
@@ -525,9 +542,9 @@ TEST_F (InstallEngineTest, ARunActsOnTheSelectedFormatsOnlyAndReportsEach)
     jobs[1].selected = true;
     jobs[1].installFolder = juce::File();
     results = InstallEngine::run (jobs, true);
-    EXPECT_TRUE (results[0].succeeded);
-    EXPECT_EQ (results[1].reason, "no install folder set");
-    EXPECT_TRUE (results[2].succeeded);
+    EXPECT_TRUE (results[0].succeeded());
+    EXPECT_EQ (reasonText (results[1]), "no install folder set");
+    EXPECT_TRUE (results[2].succeeded());
     EXPECT_EQ (namesIn (treeOf (plugins)), (std::vector<std::string>{ "/lv2", "/vst3" }));
 }
 
@@ -551,7 +568,7 @@ TEST_F (InstallEngineTest, TheEmbeddedArchivesInstallAsTheFrameworkReadsThem)
 
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_TRUE (results[i].succeeded) << results[i].reason;
+        EXPECT_TRUE (results[i].succeeded()) << reasonText (results[i]);
 
         // Every entry, read back through JUCE's own zip reader, is on disk with the same bytes.
         juce::MemoryInputStream stream (archives[i].first, (size_t) archives[i].second, false);

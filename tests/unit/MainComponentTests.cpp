@@ -63,15 +63,15 @@ TEST_F (MainScreen, ConstructsAt600WithUnit6AndTheInstallersVersion)
     EXPECT_EQ (main.getHeight(), 600);
     EXPECT_FLOAT_EQ (main.layoutUnit, 6.0f);
     EXPECT_EQ (main.helpLabel->getText(), "1.3.0");
-    EXPECT_EQ (main.productName, "Quillon");
-    EXPECT_EQ (main.productVersion, "2.3.0");
+    EXPECT_EQ (main.session.product.name, "Quillon");
+    EXPECT_EQ (main.session.product.version, "2.3.0");
     EXPECT_EQ (main.platformSuffix, " for Linux");
-    EXPECT_FALSE (main.uninstallMode);
-    EXPECT_FALSE (main.installFinished);
-    EXPECT_EQ (main.settingsFolder, home.getChildFile ("Music/Veltrona"));
-    EXPECT_EQ (main.installFolders[VST3], home.getChildFile (".vst3"));
-    EXPECT_EQ (main.installFolders[CLAP], home.getChildFile (".clap"));
-    EXPECT_EQ (main.installFolders[LV2], home.getChildFile (".lv2"));
+    EXPECT_FALSE (main.session.uninstallMode);
+    EXPECT_FALSE (main.session.installFinished);
+    EXPECT_EQ (main.session.settingsFolder, home.getChildFile ("Music/Veltrona"));
+    EXPECT_EQ (main.session.installFolders[VST3], home.getChildFile (".vst3"));
+    EXPECT_EQ (main.session.installFolders[CLAP], home.getChildFile (".clap"));
+    EXPECT_EQ (main.session.installFolders[LV2], home.getChildFile (".lv2"));
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &main.lookAndFeel);
 
     juce::StringArray order;
@@ -101,28 +101,28 @@ TEST_F (MainScreen, PresetsTheSelectionFromBundlesPresent)
 {
     {
         MainComponent main;
-        EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, false, false }));
+        EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, false, false }));
     }
 
     writeFile (".clap/Quillon.clap", "clap");
     {
         MainComponent main;
-        EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, true, false }));
+        EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, true, false }));
     }
 
     home.getChildFile (".vst3/Quillon.vst3").createDirectory();
     home.getChildFile (".lv2/Quillon.lv2").createDirectory();
     {
         MainComponent main;
-        EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ true, true, true }));
+        EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, true, true }));
     }
 }
 
 TEST (MainScreenNames, OnlyTheFirstSpaceOfAProductNameBecomesAnUnderscore)
 {
-    EXPECT_EQ (MainComponent::productNameForBundles ("Quillon"), "Quillon");
-    EXPECT_EQ (MainComponent::productNameForBundles ("Big Room Verb"), "Big_Room Verb");
-    EXPECT_EQ (MainComponent::productNameForBundles (" Lead"), "_Lead");
+    EXPECT_EQ (InstallerSession::productNameForBundles ("Quillon"), "Quillon");
+    EXPECT_EQ (InstallerSession::productNameForBundles ("Big Room Verb"), "Big_Room Verb");
+    EXPECT_EQ (InstallerSession::productNameForBundles (" Lead"), "_Lead");
 }
 
 TEST_F (MainScreen, LaysOutEveryChildAt600And900)
@@ -162,14 +162,14 @@ TEST_F (MainScreen, DispatchesCommandsByButtonName)
     MainComponent main;
 
     main.buttonClicked (main.formatButtons[CLAP].get());
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, true, false }));
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, true, false }));
     main.buttonClicked (main.formatButtons[CLAP].get());
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, false, false }));
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, false, false }));
 
     main.buttonClicked (main.formatButtons[LV2].get());
     main.buttonClicked (main.selectAllButton.get());
     main.buttonClicked (main.selectAllButton.get());
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ true, true, true }));
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, true, true }));
 
     // Names outside the table, including near misses, do nothing.
     for (const auto* name : { "vst3", "INSTALL ", "AAX", "", "X" })
@@ -179,8 +179,8 @@ TEST_F (MainScreen, DispatchesCommandsByButtonName)
         main.buttonClicked (&stranger);
     }
 
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ true, true, true }));
-    EXPECT_FALSE (main.installFinished);
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, true, true }));
+    EXPECT_FALSE (main.session.installFinished);
     EXPECT_EQ (main.eulaPanel, nullptr);
     EXPECT_EQ (main.getNumChildComponents(), 13);
 }
@@ -190,8 +190,8 @@ TEST_F (MainScreen, InstallWithNothingSelectedStillFinishesTheRun)
     MainComponent main;
     main.buttonClicked (main.installButton.get());
 
-    EXPECT_TRUE (main.installFinished);
-    EXPECT_TRUE (main.runSucceeded());
+    EXPECT_TRUE (main.session.installFinished);
+    EXPECT_TRUE (main.session.runSucceeded());
     EXPECT_FALSE (main.installButton->isVisible());
     EXPECT_FALSE (main.selectAllButton->isVisible());
     for (auto& button : main.formatButtons)
@@ -246,14 +246,14 @@ TEST_F (MainScreen, SettingsCallbackMovesTheInstallFolderOnly)
     const auto elsewhere = home.getChildFile ("plugins/lv2");
 
     main.settingsCallback ("LV2_Path", elsewhere.getFullPathName());
-    EXPECT_EQ (main.installFolders[LV2], elsewhere);
+    EXPECT_EQ (main.session.installFolders[LV2], elsewhere);
     EXPECT_FALSE (elsewhere.exists()) << "the callback does not create the folder";
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ false, false, false }));
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, false, false }));
 
     main.settingsCallback ("AAX_Path", "/tmp");
     main.settingsCallback ("lv2_path", "/tmp");
-    EXPECT_EQ (main.installFolders[LV2], elsewhere);
-    EXPECT_EQ (main.installFolders[VST3], home.getChildFile (".vst3"));
+    EXPECT_EQ (main.session.installFolders[LV2], elsewhere);
+    EXPECT_EQ (main.session.installFolders[VST3], home.getChildFile (".vst3"));
 }
 
 TEST_F (MainScreen, ShiftAloneSwitchesUninstallMode)
@@ -280,14 +280,14 @@ TEST_F (MainScreen, ShiftAloneSwitchesUninstallMode)
     for (const auto& step : steps)
     {
         main.modifierKeysChanged (MK (step.flags));
-        EXPECT_EQ (main.uninstallMode, step.uninstall) << step.flags;
+        EXPECT_EQ (main.session.uninstallMode, step.uninstall) << step.flags;
         EXPECT_EQ (main.modifierBits.to_ulong(), step.bits) << step.flags;
     }
 
     main.modifierChanged (1, true);
-    EXPECT_FALSE (main.uninstallMode);
+    EXPECT_FALSE (main.session.uninstallMode);
     main.modifierChanged (0, true);
-    EXPECT_TRUE (main.uninstallMode);
+    EXPECT_TRUE (main.session.uninstallMode);
 }
 
 TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
@@ -333,7 +333,7 @@ TEST_F (MainScreen, PaintsTheNormalState)
 {
     writeModuleInfo (home.getChildFile (".vst3/Quillon.vst3"), "2.2.9");
     MainComponent main;
-    main.formatSelected = { true, false, true };
+    main.session.formatSelected = { true, false, true };
 
     const auto image = render (main);
 
@@ -407,9 +407,9 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     EXPECT_TRUE (colourNear (success.getPixelAt (285, 300), colorDark1)) << "no format rows";
     EXPECT_TRUE (colourNear (success.getPixelAt (500, 140), colorDark1)) << "no SELECT ALL";
 
-    main.runResults[CLAP] = { true, false, "folder not writable" };
+    main.session.runResults[CLAP] = failedWith (InstallError::notWritable, EACCES);
     const auto failure = render (main);
-    EXPECT_FALSE (main.runSucceeded());
+    EXPECT_FALSE (main.session.runSucceeded());
     EXPECT_TRUE (areaContains (failure, resultArea, colorHighlight4)) << "failure headline";
     EXPECT_FALSE (areaContains (failure, resultArea, colorHighlight1)) << "no green icon";
     EXPECT_TRUE (areaContains (failure, { 24, 252, 552, 30 }, colorHighlight4)) << "the failed format's line";
@@ -513,8 +513,8 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePress)
         render (main);
         main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
         pressInstall (main);
-        EXPECT_FALSE (main.runWasUninstall);
-        EXPECT_TRUE (main.runResults[CLAP].attempted);
+        EXPECT_FALSE (main.session.runWasUninstall);
+        EXPECT_TRUE (main.session.runResults[CLAP].attempted);
         EXPECT_TRUE (home.getChildFile (".clap/Quillon.clap").exists()) << "installed, not deleted";
     }
     {
@@ -522,15 +522,15 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePress)
         main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
         render (main);
         pressInstall (main);
-        EXPECT_TRUE (main.runWasUninstall);
+        EXPECT_TRUE (main.session.runWasUninstall);
         EXPECT_FALSE (home.getChildFile (".clap/Quillon.clap").exists());
     }
 }
 
 TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFormats)
 {
-    const std::array<FormatResult, 3> results{
-        { { true, false, "install folder is a file" }, { true, true, {} }, { false, false, {} } }
+    const std::array<FormatResult, numFormats> results{
+        { failedWith (InstallError::folderIsFile), { true, InstallError::none, 0 }, {} }
     };
     EXPECT_EQ (MainComponent::runResultLines (results, false),
                juce::StringArray ({ "VST3: install folder is a file", "CLAP: installed" }));
@@ -539,25 +539,25 @@ TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFor
 
     home.getChildFile (".vst3").replaceWithText ("not a folder");
     MainComponent main;
-    main.formatSelected = { true, true, false };
+    main.session.formatSelected = { true, true, false };
     main.buttonClicked (main.installButton.get());
 
-    ASSERT_FALSE (main.runSucceeded());
-    EXPECT_EQ (main.runResults[VST3].reason, "install folder is a file");
+    ASSERT_FALSE (main.session.runSucceeded());
+    EXPECT_EQ (main.session.runResults[VST3].error, InstallError::folderIsFile);
     EXPECT_TRUE (main.installButton->isVisible()) << "INSTALL stays active after a failure";
     main.installButton->setState (juce::Button::buttonOver);
     EXPECT_EQ (main.helpLabel->getText(), "Click to return to the formats and try again");
 
     main.buttonClicked (main.installButton.get());
-    EXPECT_FALSE (main.installFinished);
-    EXPECT_EQ (main.formatSelected, (std::array<bool, 3>{ true, false, false })) << "the failed format again";
+    EXPECT_FALSE (main.session.installFinished);
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, false, false })) << "the failed format again";
     EXPECT_TRUE (main.formatButtons[CLAP]->isVisible());
     EXPECT_TRUE (main.selectAllButton->isVisible());
 
     // The second try succeeds; then the pill has nothing more to do.
     home.getChildFile (".vst3").deleteFile();
     main.buttonClicked (main.installButton.get());
-    EXPECT_TRUE (main.runSucceeded());
+    EXPECT_TRUE (main.session.runSucceeded());
     EXPECT_TRUE (home.getChildFile (".vst3/Quillon.vst3").isDirectory());
     EXPECT_FALSE (main.installButton->isVisible());
 }

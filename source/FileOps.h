@@ -1,0 +1,37 @@
+// The file-system operations of an install, on plain paths: each returns 0 or the errno that stopped it.
+// Links are never followed where that could reach outside the install folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace FileOps
+{
+// The folder holding path: "." for a bare name, "/" for a top-level one.
+std::string parentOf (const std::string& path);
+
+// Removes a file, a link or a folder with everything below it; links are removed, never followed.
+// Returns the first error met (0 when everything is gone). makeWritable lets it delete read-only folders
+// of its own staging area.
+int removeTree (const std::string& path, bool makeWritable);
+
+// mkdir -p; an existing folder is fine, anything else in the way gives ENOTDIR.
+int makeFolders (const std::string& path);
+
+// Writes all of data, retrying after interruptions.
+int writeAll (int fd, const uint8_t* data, size_t size);
+
+// Sets both times of path (a link itself, not its target); failures are ignored.
+void setTimes (const std::string& path, time_t modified);
+
+// A fresh, hidden staging folder on the install folder's file system. A hidden sibling of the install
+// folder is preferred so that hosts scanning the install folder never meet it; a hidden folder inside
+// the install folder is the fallback when the parent is not writable or on another file system.
+int createStaging (const std::string& installPath, bool allowSibling, std::string& stagingPath);
+
+// Puts newPath in place of destination. An existing destination (folder, file or link) ends up at
+// newPath or backupPath, both inside the staging folder; on failure the destination is as it was.
+int swapIntoPlace (const std::string& newPath, const std::string& destination, const std::string& backupPath);
+} // namespace FileOps

@@ -1,0 +1,67 @@
+// Install errors: classifying an errno and the words that name an error.
+#include "InstallError.h"
+
+#include <cerrno>
+#include <cstring>
+
+InstallError errorForErrno (int errnoValue)
+{
+    switch (errnoValue)
+    {
+        case ENOSPC:
+        case EDQUOT:
+            return InstallError::diskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return InstallError::notWritable;
+        case ENAMETOOLONG:
+            return InstallError::pathTooLong;
+        default:
+            return InstallError::systemError;
+    }
+}
+
+FormatResult failedWith (InstallError error, int errnoValue)
+{
+    FormatResult result;
+    result.attempted = true;
+    result.error = error;
+    result.errnoValue = errnoValue;
+    return result;
+}
+
+juce::String reasonText (const FormatResult& result)
+{
+    switch (result.error)
+    {
+        case InstallError::none:
+            return {};
+        case InstallError::notConfigured:
+            return "no install folder set";
+        case InstallError::invalidBundleName:
+            return "invalid bundle name";
+        case InstallError::folderIsFile:
+            return "install folder is a file";
+        case InstallError::folderIsBrokenLink:
+            return "install folder is a broken link";
+        case InstallError::notWritable:
+            return "folder not writable";
+        case InstallError::diskFull:
+            return "disk full";
+        case InstallError::pathTooLong:
+            return "path too long";
+        case InstallError::damagedArchive:
+            return "damaged archive";
+        case InstallError::refusedArchiveEntry:
+            return "refused archive entry";
+        case InstallError::outOfMemory:
+            return "out of memory";
+        case InstallError::stagingFailed:
+            return "could not stage the bundle";
+        case InstallError::systemError:
+            break;
+    }
+
+    return juce::String (std::strerror (result.errnoValue)).toLowerCase();
+}

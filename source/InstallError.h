@@ -1,0 +1,41 @@
+// What went wrong for one format in an install run: one error kind plus the errno behind it. Words for
+// people are made at the edge (the screen, the terminal) by reasonText.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+enum class InstallError
+{
+    none,
+    notConfigured,      // no install folder set
+    invalidBundleName,  // the bundle name is not a plain file name
+    folderIsFile,       // the install folder, or a folder on its path, is a file
+    folderIsBrokenLink, // the install folder is a link to nothing
+    notWritable,        // EACCES, EPERM, EROFS
+    diskFull,           // ENOSPC, EDQUOT
+    pathTooLong,        // ENAMETOOLONG
+    damagedArchive,     // the embedded archive does not read back as written
+    refusedArchiveEntry,
+    outOfMemory,
+    stagingFailed, // no staging folder could take the bundle's move
+    systemError    // any other errno
+};
+
+// The error kind of an errno from a file-system call.
+InstallError errorForErrno (int errnoValue);
+
+// The outcome of one format in one run.
+struct FormatResult
+{
+    bool attempted = false; // the format was selected for the run
+    InstallError error = InstallError::none;
+    int errnoValue = 0; // the errno behind the error, 0 when none was involved
+
+    bool succeeded() const { return attempted && error == InstallError::none; }
+};
+
+// A failed outcome.
+FormatResult failedWith (InstallError error, int errnoValue = 0);
+
+// Short words for the screen and the terminal: "folder not writable", "disk full", ...; empty on success.
+juce::String reasonText (const FormatResult& result);

@@ -1,0 +1,112 @@
+// The install session: settings, selection, status and runs, all without a window.
+#include "InstallerSession.h"
+
+#include "InstallEngine.h"
+#include "ProductConfig.h"
+#include "SettingsFile.h"
+
+#include <algorithm>
+
+juce::String ProductDescriptor::bundleName (int format) const
+{
+    return name + formatTable[(size_t) format].bundleExtension;
+}
+
+ProductDescriptor ProductDescriptor::carried()
+{
+    return { InstallerSession::productNameForBundles (ProductConfig::productName), ProductConfig::productVersion };
+}
+
+//==============================================================================
+InstallerSession::InstallerSession (const juce::File& home)
+    : product (ProductDescriptor::carried())
+{
+    const auto homeFolder =
+        home == juce::File() ? juce::File::getSpecialLocation (juce::File::userHomeDirectory) : home;
+
+    settingsFolder = homeFolder.getChildFile ("Music/Veltrona");
+    installFolders = SettingsFile::defaultInstallFolders (homeFolder);
+}
+
+juce::String InstallerSession::productNameForBundles (const juce::String& name)
+{
+    return name.replaceFirstOccurrenceOf (" ", "_");
+}
+
+juce::File InstallerSession::settingsFile() const { return SettingsFile::fileIn (settingsFolder); }
+
+void InstallerSession::readOrCreateSettings() { SettingsFile::readOrCreate (settingsFile(), installFolders); }
+
+void InstallerSession::selectInstalledFormats()
+{
+    for (int i = 0; i < numFormats; ++i)
+        formatSelected[(size_t) i] = bundleOf (i).exists();
+}
+
+bool InstallerSession::setInstallFolder (int format, const juce::File& folder)
+{
+    if (! juce::isPositiveAndBelow (format, numFormats))
+        return false;
+
+    const auto key = formatTable[(size_t) format].settingsKey;
+    const auto path = folder.getFullPathName();
+    const auto written = SettingsFile::writeSetting (settingsFile(), key, path);
+    applySetting (key, path);
+    return written;
+}
+
+void InstallerSession::applySetting (const juce::String& key, const juce::String& value)
+{
+    if (const auto format = formatWithSettingsKey (key); format >= 0)
+        installFolders[(size_t) format] = SettingsFile::pathToFolder (value);
+}
+
+juce::File InstallerSession::bundleOf (int format) const
+{
+    return installedBundle (format, installFolders[(size_t) format], product.name);
+}
+
+bool InstallerSession::isConfigured (int format) const { return installFolders[(size_t) format] != juce::File(); }
+
+FormatStatus InstallerSession::status (int format) const
+{
+    return detectFormatStatus (format, installFolders[(size_t) format], product.name, product.version);
+}
+
+const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall)
+{
+    std::array<InstallJob, numFormats> jobs;
+
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        const auto archive = embeddedFile (formatTable[i].archiveFile);
+        jobs[i].selected = formatSelected[i];
+        jobs[i].installFolder = installFolders[i];
+        jobs[i].bundleName = product.bundleName ((int) i);
+        jobs[i].archiveData = archive.data;
+        jobs[i].archiveSize = archive.size;
+    }
+
+    runWasUninstall = uninstall;
+    runResults = InstallEngine::run (jobs, uninstall);
+
+    formatSelected.fill (false);
+    installFinished = true;
+    return runResults;
+}
+
+bool InstallerSession::runSucceeded() const
+{
+    return std::none_of (runResults.begin(),
+                         runResults.end(),
+                         [] (const FormatResult& r) { return r.attempted && ! r.succeeded(); });
+}
+
+void InstallerSession::retryFailedFormats()
+{
+    for (size_t i = 0; i < runResults.size(); ++i)
+        formatSelected[i] = runResults[i].attempted && ! runResults[i].succeeded();
+
+    runResults = {};
+    installFinished = false;
+}

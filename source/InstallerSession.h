@@ -1,0 +1,80 @@
+// Everything an install run needs, without a window: the product carried, the install folders from the shared
+// settings file, the selection, and what the last run did. The main screen and the command line both drive it.
+#pragma once
+
+#include "FormatStatus.h"
+#include "Formats.h"
+#include "InstallError.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+// The product this installer carries.
+struct ProductDescriptor
+{
+    juce::String name; // as bundles are named: "Quillon"
+    juce::String version;
+
+    // The product's bundle of a format: "Quillon.vst3".
+    juce::String bundleName (int format) const;
+
+    // The product fixed at build time.
+    static ProductDescriptor carried();
+};
+
+class InstallerSession final
+{
+public:
+    // A session for the carried product, with the default install folders below home (the user's home
+    // folder when none is given). Reads nothing yet.
+    explicit InstallerSession (const juce::File& home = {});
+
+    // Bundle names carry the product's name with its first space made an underscore.
+    static juce::String productNameForBundles (const juce::String& name);
+
+    // The shared settings file, in settingsFolder.
+    juce::File settingsFile() const;
+
+    // Start-up: reads the install folders from the settings file (creating the folders it names), or creates
+    // the file with the current folders when it is missing and its folder exists.
+    void readOrCreateSettings();
+
+    // Selects exactly the formats whose bundle is present, as the screen does when it opens.
+    void selectInstalledFormats();
+
+    // Makes folder the format's install folder and stores it in the settings file the way the settings
+    // panel's BROWSE does. Returns false when the file could not be rewritten (missing or not readable); the
+    // folder is then used for this session only.
+    bool setInstallFolder (int format, const juce::File& folder);
+
+    // A folder reported for a settings key (the settings panel's callback); unknown keys change nothing.
+    void applySetting (const juce::String& key, const juce::String& value);
+
+    // The installed bundle of a format in its current install folder; invalid when not configured.
+    juce::File bundleOf (int format) const;
+    bool isConfigured (int format) const;
+    FormatStatus status (int format) const;
+
+    // Installs (or uninstalls) the selected formats with the embedded archives, keeps the results, clears the
+    // selection and marks the run finished.
+    const std::array<FormatResult, numFormats>& run (bool uninstall);
+
+    // Whether no format of the last run failed.
+    bool runSucceeded() const;
+
+    // Back from a finished run to the selection, to try again: the formats that failed are selected, those
+    // that worked are done; the results are cleared.
+    void retryFailedFormats();
+
+    ProductDescriptor product;
+    juce::File settingsFolder;
+    std::array<juce::File, numFormats> installFolders;
+    std::array<bool, numFormats> formatSelected{};
+    bool uninstallMode = false;   // the next run uninstalls
+    bool installFinished = false; // a run is done; its results are below
+
+    // What the last run did for each format, and whether it was an uninstall.
+    std::array<FormatResult, numFormats> runResults;
+    bool runWasUninstall = false;
+};

@@ -1,0 +1,297 @@
+// The zip reader: the central directory, the checks on every entry, and inflating an entry's contents.
+#include "ZipReader.h"
+
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace ZipReader
+{
+namespace
+{
+    constexpr size_t outputBufferSize = 1 << 20;
+
+    uint16_t read16 (const uint8_t* p) { return (uint16_t) (p[0] | (p[1] << 8)); }
+    uint32_t read32 (const uint8_t* p) { return (uint32_t) read16 (p) | ((uint32_t) read16 (p + 2) << 16); }
+
+    time_t fromDosTime (uint16_t time, uint16_t date)
+    {
+        std::tm t{};
+        t.tm_year = ((date >> 9) & 0x7f) + 80;
+        t.tm_mon = ((date >> 5) & 0x0f) - 1;
+        t.tm_mday = date & 0x1f;
+        t.tm_hour = (time >> 11) & 0x1f;
+        t.tm_min = (time >> 5) & 0x3f;
+        t.tm_sec = (time & 0x1f) * 2;
+        t.tm_isdst = -1;
+        return std::mktime (&t);
+    }
+
+    // The modification time from an "extended timestamp" extra field (UTC), if there is one.
+    bool readExtendedTime (const uint8_t* extra, size_t length, time_t& result)
+    {
+        while (length >= 4)
+        {
+            const auto tag = read16 (extra);
+            const auto size = (size_t) read16 (extra + 2);
+
+            if (size > length - 4)
+                return false;
+
+            if (tag == 0x5455 && size >= 5 && (extra[4] & 1) != 0)
+            {
+                result = (time_t) (int32_t) read32 (extra + 5);
+                return true;
+            }
+
+            extra += 4 + size;
+            length -= 4 + size;
+        }
+
+        return false;
+    }
+} // namespace
+
+bool isPlainName (const std::string& name)
+{
+    return ! name.empty() && name != "." && name != ".." && name.find ('/') == std::string::npos
+           && name.find ('\0') == std::string::npos;
+}
+
+InstallError
+    readArchive (const uint8_t* archive, size_t size, const std::string& bundleName, std::vector<Entry>& entries)
+{
+    const auto damaged = InstallError::damagedArchive;
+    const auto refused = InstallError::refusedArchiveEntry;
+
+    if (archive == nullptr || size < 22)
+        return damaged;
+
+    // The end record sits in the last 22 + 65535 bytes (its comment is at most 64 KB long).
+    size_t end = size - 22;
+    const size_t lowest = size > 22 + 65535 ? size - 22 - 65535 : 0;
+
+    while (read32 (archive + end) != 0x06054b50)
+    {
+        if (end == lowest)
+            return damaged;
+
+        --end;
+    }
+
+    const uint8_t* eocd = archive + end;
+    const auto count = (size_t) read16 (eocd + 10);
+    const auto directorySize = (size_t) read32 (eocd + 12);
+    const auto directoryOffset = (size_t) read32 (eocd + 16);
+
+    if (read16 (eocd + 4) != 0 || read16 (eocd + 6) != 0 || count != read16 (eocd + 8) || count == 0
+        || directoryOffset > end || directorySize > end - directoryOffset)
+        return damaged;
+
+    const uint8_t* p = archive + directoryOffset;
+    const uint8_t* const directoryEnd = p + directorySize;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (directoryEnd - p < 46 || read32 (p) != 0x02014b50)
+            return damaged;
+
+        const auto madeBy = (uint16_t) (read16 (p + 4) >> 8);
+        const auto flags = read16 (p + 8);
+        const auto nameLength = (size_t) read16 (p + 28);
+        const auto extraLength = (size_t) read16 (p + 30);
+        const auto commentLength = (size_t) read16 (p + 32);
+        const auto externalAttributes = read32 (p + 38);
+        const auto localOffset = (size_t) read32 (p + 42);
+
+        if ((size_t) (directoryEnd - p) < 46 + nameLength + extraLength + commentLength)
+            return damaged;
+
+        Entry entry;
+        entry.method = read16 (p + 10);
+        entry.crc = read32 (p + 16);
+        entry.compressedSize = read32 (p + 20);
+        entry.size = read32 (p + 24);
+
+        std::string name ((const char*) p + 46, nameLength);
+
+        if (! readExtendedTime (p + 46 + nameLength, extraLength, entry.modified))
+            entry.modified = fromDosTime (read16 (p + 12), read16 (p + 14));
+
+        p += 46 + nameLength + extraLength + commentLength;
+
+        // Encrypted entries, and sizes or offsets that need the 64-bit extension, are not ours.
+        if ((flags & 1) != 0 || entry.size == 0xffffffff || entry.compressedSize == 0xffffffff
+            || localOffset == 0xffffffff)
+            return damaged;
+
+        // Unix modes sit in the upper half of the external attributes; only files and folders pass.
+        const auto unixMode = (mode_t) (externalAttributes >> 16);
+        const auto fromUnix = madeBy == 3 || madeBy == 19;
+
+        if (fromUnix && unixMode != 0 && ! S_ISREG (unixMode) && ! S_ISDIR (unixMode))
+            return refused;
+
+        entry.isDirectory = (! name.empty() && name.back() == '/') || (fromUnix && S_ISDIR (unixMode))
+                            || (externalAttributes & 0x10) != 0;
+
+        if (! name.empty() && name.back() == '/')
+            name.pop_back();
+
+        // Each path element must be a plain name; the first one must be the bundle.
+        if (name.empty() || name.find ('\\') != std::string::npos)
+            return refused;
+
+        const auto firstSlash = name.find ('/');
+
+        if (name.substr (0, firstSlash) != bundleName)
+            return refused;
+
+        if (firstSlash != std::string::npos)
+        {
+            entry.relativePath = name.substr (firstSlash + 1);
+
+            for (size_t start = 0; start <= entry.relativePath.size();)
+            {
+                const auto slash = std::min (entry.relativePath.find ('/', start), entry.relativePath.size());
+
+                if (! isPlainName (entry.relativePath.substr (start, slash - start)))
+                    return refused;
+
+                start = slash + 1;
+            }
+        }
+
+        // The entry's data, after its local header.
+        if (localOffset > directoryOffset || directoryOffset - localOffset < 30
+            || read32 (archive + localOffset) != 0x04034b50)
+            return damaged;
+
+        const auto dataOffset =
+            localOffset + 30 + read16 (archive + localOffset + 26) + read16 (archive + localOffset + 28);
+
+        if (dataOffset > directoryOffset || entry.compressedSize > directoryOffset - dataOffset)
+            return damaged;
+
+        entry.data = archive + dataOffset;
+
+        if (entry.isDirectory ? entry.size != 0
+                              : (entry.method != 8 && (entry.method != 0 || entry.size != entry.compressedSize)))
+            return damaged;
+
+        entries.push_back (std::move (entry));
+    }
+
+    return InstallError::none;
+}
+
+//==============================================================================
+struct EntryReader::Stream
+{
+    ~Stream() { end(); }
+
+    void end()
+    {
+        if (inflating)
+            inflateEnd (&z);
+
+        inflating = false;
+    }
+
+    const Entry* entry = nullptr;
+    z_stream z{};
+    bool inflating = false;
+    bool finished = false; // the last chunk is out; the next call checks the whole
+    uLong crc = 0;
+    uint64_t total = 0;
+};
+
+EntryReader::EntryReader()
+    : stream (std::make_unique<Stream>())
+{
+}
+
+EntryReader::~EntryReader() = default;
+
+InstallError EntryReader::start (const Entry& entry)
+{
+    stream->end();
+    stream->entry = &entry;
+    stream->finished = false;
+    stream->crc = 0;
+    stream->total = 0;
+
+    if (entry.method == 0)
+        return InstallError::none;
+
+    if (buffer == nullptr)
+        buffer = std::make_unique<uint8_t[]> (outputBufferSize);
+
+    stream->z = z_stream{};
+
+    if (inflateInit2 (&stream->z, -MAX_WBITS) != Z_OK)
+        return InstallError::outOfMemory;
+
+    stream->inflating = true;
+    stream->z.next_in = const_cast<Bytef*> (entry.data);
+    stream->z.avail_in = (uInt) entry.compressedSize;
+    return InstallError::none;
+}
+
+InstallError EntryReader::next (const uint8_t*& chunk, size_t& chunkSize)
+{
+    auto& s = *stream;
+    const auto& entry = *s.entry;
+    chunk = nullptr;
+    chunkSize = 0;
+
+    // Stored: checked before anything is handed out, then handed out whole.
+    if (entry.method == 0)
+    {
+        if (s.finished)
+            return InstallError::none;
+
+        if (crc32 (0, entry.data, (uInt) entry.size) != entry.crc)
+            return InstallError::damagedArchive;
+
+        s.finished = true;
+        chunk = entry.data;
+        chunkSize = (size_t) entry.size;
+        return InstallError::none;
+    }
+
+    if (s.finished)
+    {
+        s.end();
+        return s.total == entry.size && s.crc == entry.crc ? InstallError::none : InstallError::damagedArchive;
+    }
+
+    s.z.next_out = buffer.get();
+    s.z.avail_out = (uInt) outputBufferSize;
+
+    const auto status = inflate (&s.z, Z_NO_FLUSH);
+    const auto produced = outputBufferSize - s.z.avail_out;
+    s.total += produced;
+
+    if ((status != Z_OK && status != Z_STREAM_END) || s.total > entry.size || (status == Z_OK && produced == 0))
+    {
+        s.end();
+        return InstallError::damagedArchive;
+    }
+
+    s.crc = crc32 (s.crc, buffer.get(), (uInt) produced);
+    s.finished = status == Z_STREAM_END;
+
+    chunk = buffer.get();
+    chunkSize = produced;
+
+    // An empty last chunk would read as the end before the check: check now.
+    if (s.finished && produced == 0)
+        return next (chunk, chunkSize);
+
+    return InstallError::none;
+}
+} // namespace ZipReader

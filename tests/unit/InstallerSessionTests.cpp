@@ -1,0 +1,138 @@
+// The install session without a window: settings at start, a run over a chosen subset, status, and a new
+// install folder stored exactly as the settings panel stores one.
+#include "InstallerSession.h"
+#include "SettingsFile.h"
+#include "TestHome.h"
+#include "panel_settings.h"
+
+using InstallerSessionTest = TemporaryHome;
+
+namespace
+{
+std::array<bool, numFormats> only (int format)
+{
+    std::array<bool, numFormats> selection{};
+    selection[(size_t) format] = true;
+    return selection;
+}
+} // namespace
+
+TEST_F (InstallerSessionTest, TakesItsFoldersFromTheGivenHomeAndTheSettingsFile)
+{
+    const auto other = home.getChildFile ("other-home");
+    InstallerSession session (other);
+
+    EXPECT_EQ (session.settingsFile(), other.getChildFile ("Music/Veltrona/PluginManagerSettings.txt"));
+    EXPECT_EQ (session.installFolders[CLAP], other.getChildFile (".clap"));
+    EXPECT_EQ (session.product.bundleName (LV2), "Quillon.lv2");
+
+    // Without the settings folder nothing is written; with it the defaults are, and a written file is read.
+    session.readOrCreateSettings();
+    EXPECT_FALSE (other.getChildFile ("Music").exists());
+
+    ASSERT_TRUE (session.settingsFolder.createDirectory());
+    session.readOrCreateSettings();
+    ASSERT_TRUE (session.settingsFile().existsAsFile());
+
+    SettingsFile::writeSetting (session.settingsFile(), "LV2_Path", "");
+    SettingsFile::writeSetting (session.settingsFile(), "VST3_Path", home.getChildFile ("plugins").getFullPathName());
+    InstallerSession reread (other);
+    reread.readOrCreateSettings();
+    EXPECT_EQ (reread.installFolders[VST3], home.getChildFile ("plugins"));
+    EXPECT_EQ (reread.installFolders[CLAP], other.getChildFile (".clap"));
+    EXPECT_FALSE (reread.isConfigured (LV2));
+    EXPECT_TRUE (reread.isConfigured (VST3));
+}
+
+TEST_F (InstallerSessionTest, InstallsAndUninstallsAChosenSubset)
+{
+    InstallerSession session (home);
+    session.formatSelected = only (LV2);
+
+    const auto& installed = session.run (false);
+
+    EXPECT_TRUE (installed[LV2].succeeded()) << reasonText (installed[LV2]);
+    EXPECT_FALSE (installed[VST3].attempted);
+    EXPECT_FALSE (installed[CLAP].attempted);
+    EXPECT_TRUE (home.getChildFile (".lv2/Quillon.lv2/manifest.ttl").existsAsFile());
+    EXPECT_FALSE (home.getChildFile (".vst3").exists());
+    EXPECT_EQ (session.status (LV2).state, FormatStatus::installed);
+    EXPECT_EQ (session.status (VST3).state, FormatStatus::notInstalled);
+    EXPECT_TRUE (session.installFinished);
+    EXPECT_FALSE (session.runWasUninstall);
+    EXPECT_EQ (session.formatSelected, (std::array<bool, numFormats>{}));
+
+    session.selectInstalledFormats();
+    EXPECT_EQ (session.formatSelected, only (LV2));
+
+    const auto& removed = session.run (true);
+    EXPECT_TRUE (removed[LV2].succeeded()) << reasonText (removed[LV2]);
+    EXPECT_TRUE (session.runWasUninstall);
+    EXPECT_TRUE (session.runSucceeded());
+    EXPECT_FALSE (home.getChildFile (".lv2/Quillon.lv2").exists());
+    EXPECT_EQ (session.status (LV2).state, FormatStatus::notInstalled);
+}
+
+TEST_F (InstallerSessionTest, AFailingFormatLeavesTheOthersDone)
+{
+    InstallerSession session (home);
+    writeFile (".vst3", "a file where the folder should be");
+    session.installFolders[CLAP] = juce::File();
+    session.formatSelected.fill (true);
+
+    const auto& results = session.run (false);
+
+    EXPECT_EQ (reasonText (results[VST3]), "install folder is a file");
+    EXPECT_EQ (results[CLAP].error, InstallError::notConfigured);
+    EXPECT_TRUE (results[LV2].succeeded()) << reasonText (results[LV2]);
+    EXPECT_FALSE (session.runSucceeded());
+    EXPECT_EQ (session.status (LV2).state, FormatStatus::installed);
+}
+
+TEST_F (InstallerSessionTest, SetInstallFolderWritesTheSameBytesAsBrowse)
+{
+    const auto chosen = home.getChildFile ("Plug-ins & more/LV2 <new>");
+    InstallerSession session (home);
+    ASSERT_TRUE (session.settingsFolder.createDirectory());
+    session.readOrCreateSettings();
+
+    // The panel's BROWSE on a copy of the same file.
+    const auto browsed = home.getChildFile ("browsed/PluginManagerSettings.txt");
+    ASSERT_TRUE (browsed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (session.settingsFile().copyFileTo (browsed));
+    panel_settings panel (browsed, nullptr);
+    panel.applyChosenFolder (LV2, chosen);
+
+    EXPECT_TRUE (session.setInstallFolder (LV2, chosen));
+    EXPECT_EQ (session.settingsFile().loadFileAsString(), browsed.loadFileAsString());
+    EXPECT_NE (browsed.loadFileAsString().indexOf ("LV2 &lt;new&gt;"), -1);
+    EXPECT_EQ (session.installFolders[LV2], chosen);
+
+    // Without a file to rewrite the folder holds for this session only, and nothing is created.
+    InstallerSession elsewhere (home.getChildFile ("bare-home"));
+    EXPECT_FALSE (elsewhere.setInstallFolder (VST3, chosen));
+    EXPECT_EQ (elsewhere.installFolders[VST3], chosen);
+    EXPECT_FALSE (home.getChildFile ("bare-home").exists());
+}
+
+TEST (FormatTable, EveryFormatsFilesAreEmbeddedAndItsNamesFindIt)
+{
+    for (int i = 0; i < numFormats; ++i)
+    {
+        const auto& format = formatTable[(size_t) i];
+        SCOPED_TRACE (format.name);
+
+        for (const auto* file : { format.archiveFile, format.iconFile })
+        {
+            const auto embedded = embeddedFile (file);
+            EXPECT_NE (embedded.data, nullptr) << file;
+            EXPECT_GT (embedded.size, 0u) << file;
+        }
+
+        EXPECT_EQ (formatWithName (format.name), i);
+        EXPECT_EQ (formatWithSettingsKey (format.settingsKey), i);
+        EXPECT_EQ (formatWithName (juce::String (format.name).toLowerCase()), -1) << "names match exactly";
+    }
+
+    EXPECT_EQ (embeddedFile ("aax.zip").data, nullptr);
+}
