@@ -52,6 +52,12 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 
+void MainWindow::focusGained (FocusChangeType)
+{
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
+}
+
 void MainWindow::resized()
 {
     DocumentWindow::resized();

@@ -14,6 +14,9 @@ public:
     void closeButtonPressed() override;
     void resized() override;
 
+    // The window hands the keyboard to its content, so that Tab works before the first click.
+    void focusGained (FocusChangeType cause) override;
+
     // Sets the framework's global scale so that the whole scale is the one the desktop asks for (see
     // WindowSizing::desktopScale); call before any window is on the screen.
     static void applyDesktopScale();

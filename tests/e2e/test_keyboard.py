@@ -29,7 +29,11 @@ class KeyboardTest(EndToEndTest):
         self.wait_ring(app, name)
 
     def test_tab_walks_the_visible_controls_in_reading_order_with_a_ring_that_a_click_hides(self):
-        app = self.start()
+        app = self.desktop.start_app()
+        app.key("Tab")
+        self.wait_ring(app, "SELECT_ALL", "the first Tab, before any click, to reach the first control")
+
+        app.click_on("NEUTRAL")
         self.assertEqual(self.ring_owner(app, app.screenshot("clicked"), READING_ORDER), [],
                          "a mouse click shows no focus ring")
 
