@@ -6,9 +6,14 @@ list (FILTER VL_CORE_SOURCES EXCLUDE REGEX "/Main\\.cpp$")
 find_package (PkgConfig REQUIRED)
 pkg_check_modules (LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
+# The desktop's scale hints and the window's maximised state are read with Xlib, loaded at run time; only
+# its headers are needed here.
+find_package (X11 REQUIRED)
+
 add_library (vl_core STATIC ${VL_CORE_SOURCES})
 target_include_directories (vl_core PUBLIC "${PROJECT_SOURCE_DIR}/source")
-target_link_libraries (vl_core PUBLIC juce_modules vl_resources PRIVATE PkgConfig::LIBDEFLATE vl_warnings)
+target_include_directories (vl_core SYSTEM PRIVATE ${X11_INCLUDE_DIR})
+target_link_libraries (vl_core PUBLIC juce_modules vl_resources PRIVATE PkgConfig::LIBDEFLATE ${CMAKE_DL_LIBS} vl_warnings)
 
 juce_add_gui_app (vl_installer
     PRODUCT_NAME "vl_installer"

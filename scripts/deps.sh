@@ -22,6 +22,8 @@ if [ "$purpose" = test ]; then
     packages+=(
         # the end-to-end tests and the LV2 check
         python3-pil lilv-utils strace
+        # xrdb, to give the window a desktop scale
+        x11-xserver-utils
         # benchmarks
         unzip libarchive-tools time bc
     )

@@ -119,3 +119,12 @@ bool InstallerSession::runSucceeded() const
                          runResults.end(),
                          [] (const FormatResult& r) { return r.attempted && ! r.succeeded(); });
 }
+
+void InstallerSession::retryFailedFormats()
+{
+    for (size_t i = 0; i < runResults.size(); ++i)
+        formatSelected[i] = runResults[i].attempted && ! runResults[i].succeeded();
+
+    runResults = {};
+    installFinished = false;
+}

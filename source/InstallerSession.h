@@ -70,6 +70,10 @@ public:
     // Whether no format of the last run failed.
     bool runSucceeded() const;
 
+    // Back from a finished run to the selection, to try again: the formats that failed are selected, those
+    // that worked are done; the results are cleared.
+    void retryFailedFormats();
+
     ProductDescriptor product;
     juce::File home;          // what a leading "~" in a folder path stands for; none without a home folder
     juce::String homeProblem; // why there is no home folder; empty when there is one

@@ -58,7 +58,11 @@ CustomLookAndFeel::CustomLookAndFeel()
 
 CustomLookAndFeel::~CustomLookAndFeel() = default;
 
-juce::Typeface::Ptr CustomLookAndFeel::getTypefaceForFont (const juce::Font&) { return regularTypeface; }
+juce::Typeface::Ptr CustomLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    // The embedded semibold face is the installer's bold; there is no italic face.
+    return font.isBold() ? semiboldTypeface : regularTypeface;
+}
 
 juce::Font CustomLookAndFeel::getPopupMenuFont()
 {

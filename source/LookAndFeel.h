@@ -10,7 +10,8 @@ public:
     CustomLookAndFeel();
     ~CustomLookAndFeel() override;
 
-    // Every font resolves to the Regular face, whatever its name or style.
+    // Every font resolves to an embedded face, whatever its name: bold ones to the Semibold face, all
+    // others to the Regular face.
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
     juce::Font getPopupMenuFont() override;
     void drawComboBox (juce::Graphics& g,

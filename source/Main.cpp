@@ -1,9 +1,8 @@
-// Process entry, the application object and its one window.
-#include "AppIcon.h"
+// Process entry and the application object.
 #include "CommandLine.h"
 #include "CommandRunner.h"
 #include "DisplayCheck.h"
-#include "MainComponent.h"
+#include "MainWindow.h"
 
 #include "ProjectInfo.h"
 
@@ -25,59 +24,6 @@ public:
     void systemRequestedQuit() override { quit(); }
 
     void anotherInstanceStarted (const juce::String&) override {}
-
-    // The one window: native title bar, content always square, centred at its initial 600 x 600.
-    class MainWindow final : public juce::DocumentWindow
-    {
-    public:
-        explicit MainWindow (const juce::String& name)
-            : DocumentWindow (name,
-                              juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
-                                  juce::ResizableWindow::backgroundColourId),
-                              DocumentWindow::allButtons)
-        {
-            setUsingNativeTitleBar (true);
-            setApplicationIcon (*this);
-            setContentOwned (new MainComponent(), true);
-            setResizable (true, true);
-            getConstrainer()->setFixedAspectRatio (1.0);
-            centreWithSize (getWidth(), getHeight());
-            setVisible (true);
-        }
-
-        void closeButtonPressed() override { JUCEApplication::getInstance()->systemRequestedQuit(); }
-
-        void resized() override
-        {
-            DocumentWindow::resized();
-
-            // With a native title bar the window manager learns only a minimum and maximum size, not the
-            // aspect ratio, and the constrainer never sees its resizes: square the window again afterwards,
-            // following the side that moved.
-            const auto width = getWidth();
-            const auto height = getHeight();
-
-            if (width == height)
-            {
-                squareSide = width;
-                return;
-            }
-
-            const auto side = std::abs (width - squareSide) >= std::abs (height - squareSide) ? width : height;
-
-            juce::MessageManager::callAsync (
-                [window = SafePointer<MainWindow> (this), side]
-                {
-                    if (window != nullptr && window->getWidth() != window->getHeight())
-                        window->setSize (side, side);
-                });
-        }
-
-    private:
-        int squareSide = 0;
-
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
-    };
 
 private:
     std::unique_ptr<MainWindow> mainWindow;

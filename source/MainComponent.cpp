@@ -1,4 +1,5 @@
-// The main screen: construction, layout, painting, commands, modifier keys, panel hosting and hover help.
+// The main screen: construction, layout, painting, commands, modifier keys, panel hosting and hover help
+// (its keyboard is in MainComponentKeyboard.cpp).
 #include "MainComponent.h"
 
 #include "BinaryData.h"
@@ -6,6 +7,7 @@
 #include "Painting.h"
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
+#include "WindowSizing.h"
 #include "panel_changelog.h"
 #include "panel_eula.h"
 #include "panel_settings.h"
@@ -80,10 +82,26 @@ MainComponent::MainComponent()
     helpLabel->setColour (juce::Label::textColourId, colorLight2.withAlpha (0.5f));
     helpLabel->setText (ProjectInfo::versionString, juce::dontSendNotification);
 
+    cornerGrip = std::make_unique<CornerGrip>();
+    cornerGrip->setName ("GRIP");
+    addAndMakeVisible (*cornerGrip);
+
+    // Clicks on the screen's own spots take the focus, so that Tab starts from somewhere on it; a mouse
+    // press anywhere, the panels' included, hides the focus ring.
+    setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
+
     setSize (600, 600);
 }
 
-MainComponent::~MainComponent() = default;
+MainComponent::~MainComponent()
+{
+    // The panels leave while everything they report to is still here.
+    eulaPanel = nullptr;
+    supportPanel = nullptr;
+    settingsPanel = nullptr;
+    changelogPanel = nullptr;
+}
 
 //==============================================================================
 void MainComponent::resized()
@@ -104,6 +122,7 @@ void MainComponent::resized()
     place (*formatButtons[CLAP], 51.0f, 30.0f, 45.0f, 10.0f);
     place (*formatButtons[LV2], 4.0f, 42.0f, 45.0f, 10.0f);
     place (*helpLabel, 4.0f, 90.0f, 92.0f, 3.0f);
+    place (*cornerGrip, 95.0f, 95.0f, 5.0f, 5.0f);
 
     helpLabel->setFont (juce::Font (3.0f * u));
 
@@ -232,6 +251,8 @@ void MainComponent::paintInstallPill (juce::Graphics& g)
     fillPill (g, r, u, pillColour (*installButton));
     drawIcon (installIcon.get(), g, r.reduced (1.5f * u), juce::RectanglePlacement::centred);
 
+    installPillReadsUninstall = session.uninstallMode;
+
     g.setColour (colorLight2);
     g.setFont (fontOfHeight (2.25f * u));
     g.drawText (session.uninstallMode ? "UNINSTALL" : "INSTALL",
@@ -268,23 +289,38 @@ void MainComponent::paintRunResult (juce::Graphics& g)
                 juce::Justification::centred,
                 true);
 
-    g.setColour (colorLight2);
     g.setFont (fontOfHeight (3.5f * u));
     auto line = area.withTrimmedTop (14.0f * u).withHeight (5.0f * u);
+    size_t lineIndex = 0;
+
+    const auto& results = session.runResults;
+
+    for (const auto& text : runResultLines (results, session.runWasUninstall))
+    {
+        while (! results[lineIndex].attempted)
+            ++lineIndex;
+
+        g.setColour (results[lineIndex++].succeeded() ? colorLight2 : colorHighlight4);
+        g.drawText (text, line, juce::Justification::centred, true);
+        line.translate (0.0f, 5.0f * u);
+    }
+}
+
+juce::StringArray MainComponent::runResultLines (const std::array<FormatResult, 3>& results, bool wasUninstall)
+{
+    juce::StringArray lines;
 
     for (int i = 0; i < numFormats; ++i)
     {
-        const auto& result = session.runResults[(size_t) i];
+        const auto& result = results[(size_t) i];
 
-        if (result.attempted && ! result.succeeded())
-        {
-            g.drawText (juce::String (formatTable[(size_t) i].name) + ": " + reasonText (result),
-                        line,
-                        juce::Justification::centred,
-                        true);
-            line.translate (0.0f, 5.0f * u);
-        }
+        if (result.attempted)
+            lines.add (juce::String (formatTable[(size_t) i].name) + ": "
+                       + (result.succeeded() ? juce::String (wasUninstall ? "uninstalled" : "installed")
+                                             : reasonText (result)));
     }
+
+    return lines;
 }
 
 void MainComponent::paintNoHomeFolder (juce::Graphics& g)
@@ -353,9 +389,17 @@ template <typename Panel, typename... Args>
 Panel& MainComponent::openPanel (std::unique_ptr<Panel>& slot, Args&&... constructorArgs)
 {
     // The panel of the same kind held before goes now: every opening starts fresh.
+    auto* opener = juce::Component::getCurrentlyFocusedComponent();
     slot = std::make_unique<Panel> (std::forward<Args> (constructorArgs)...);
     addAndMakeVisible (*slot);
     slot->layoutUnit = layoutUnit;
+
+    // Closing a panel (removing it from the screen) is heard here, whether or not the screen is showing.
+    slot->addComponentListener (this);
+
+    if (opener != nullptr && opener->getParentComponent() == this)
+        panelOpener = opener;
+
     return *slot;
 }
 
@@ -364,6 +408,10 @@ void MainComponent::layOutPanel (Panel& panel)
 {
     panel.setBounds (getLocalBounds());
     panel.setAlwaysOnTop (true);
+
+    // Laid out, the panel can take the focus; nothing beneath it can.
+    if (&panel == topmostPanel() && ! panel.isParentOf (juce::Component::getCurrentlyFocusedComponent()))
+        focusFirstControlOf (panel);
 }
 
 void MainComponent::buttonClicked (juce::Button* button)
@@ -409,7 +457,11 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (name == "INSTALL")
     {
-        runInstall();
+        // After a failed run the pill leads back to the selection, to try again.
+        if (session.installFinished)
+            returnToSelection();
+        else
+            runInstall();
     }
     else if (name == "SELECT_ALL")
     {
@@ -420,13 +472,30 @@ void MainComponent::buttonClicked (juce::Button* button)
 
 void MainComponent::runInstall()
 {
-    session.run (session.uninstallMode);
+    session.run (uninstallWhenReleased);
+    uninstallWhenReleased = false;
 
     for (auto& button : formatButtons)
         button->setVisible (false);
 
     selectAllButton->setVisible (false);
-    installButton->setVisible (false);
+    installButton->setVisible (! session.runSucceeded());
+
+    if (! installButton->isVisible() && installButton->hasKeyboardFocus (false))
+        grabKeyboardFocus();
+
+    repaint();
+}
+
+void MainComponent::returnToSelection()
+{
+    session.retryFailedFormats();
+
+    for (auto& button : formatButtons)
+        button->setVisible (true);
+
+    selectAllButton->setVisible (true);
+    installButton->setVisible (true);
     repaint();
 }
 
@@ -474,17 +543,45 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
             return text;
 
     if (const auto format = formatWithName (name); format >= 0)
-        return session.bundleOf (format).exists() ? "Select to update " + name + " to " + session.product.version
-                                                  : "Select to install " + name;
+        return formatHelpText (name, session.status (format), session.product.version);
 
     if (name == "INSTALL")
-        return juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
+        return session.installFinished
+                   ? juce::String ("Click to return to the formats and try again")
+                   : juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
 
     return {};
 }
 
+juce::String
+    MainComponent::formatHelpText (const juce::String& format, const FormatStatus& status, const juce::String& version)
+{
+    if (status.state == FormatStatus::notInstalled)
+        return "Select to install " + format;
+
+    const auto& installed = status.installedVersion;
+
+    // Without a version to compare, say what happens to the bundle there.
+    if (installed.isEmpty())
+        return "Select to replace the installed " + format + " with " + version;
+
+    const auto order = installed.compareNatural (version);
+
+    if (order < 0)
+        return "Select to update " + format + " from v" + installed + " to " + version;
+
+    if (order == 0)
+        return "Select to reinstall " + format + " " + version;
+
+    return "Select to downgrade " + format + ": replaces the newer v" + installed + " with " + version;
+}
+
 void MainComponent::buttonStateChanged (juce::Button* button)
 {
+    // The run does what the pill read when it was pressed (by mouse or key), whatever Shift does later.
+    if (button == installButton.get() && button->isDown())
+        uninstallWhenReleased = session.uninstallMode && installPillReadsUninstall;
+
     if (! button->isOver())
     {
         helpLabel->setText ({}, juce::dontSendNotification);

@@ -2,16 +2,17 @@
 #pragma once
 
 #include "Shared.h"
+#include "TransparentButton.h"
 
 // Rounds each of the four values to the nearest whole pixel, halves to even.
 inline juce::Rectangle<int> toWholePixels (juce::Rectangle<float> r) { return r.toNearestInt(); }
 
-// A clickable area that draws nothing: a default TextButton added to owner as a visible child, with the
+// A clickable area that draws nothing: a TransparentButton added to owner as a visible child, with the
 // given name, alpha 0 and the listener. The owner paints what the user sees beneath it from its state.
 inline std::unique_ptr<juce::TextButton>
     createTransparentButton (juce::Component& owner, juce::Button::Listener& listener, const juce::String& name)
 {
-    auto button = std::make_unique<juce::TextButton>();
+    auto button = std::make_unique<TransparentButton>();
     owner.addAndMakeVisible (*button);
     button->setName (name);
     button->setAlpha (0.0f);

@@ -8,6 +8,9 @@ panel_eula::panel_eula (juce::String text)
     editor = std::make_unique<juce::TextEditor> (juce::String(), static_cast<juce::juce_wchar> (0));
     addAndMakeVisible (*editor);
     editor->setMultiLine (true, true);
+
+    // Escape reaches the host, which closes the panel.
+    editor->setEscapeAndReturnKeysConsumed (false);
     editor->setText (text, true);
     editor->applyColourToAllText (colorLight2, true);
 

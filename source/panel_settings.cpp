@@ -33,6 +33,7 @@ panel_settings::panel_settings (const juce::File& settingsFileToUse,
         auto editor = std::make_unique<juce::TextEditor>();
         editor->setReadOnly (true);
         editor->setCaretVisible (false);
+        editor->setEscapeAndReturnKeysConsumed (false);
         editor->setColour (juce::TextEditor::backgroundColourId, colorDark2);
         editor->setColour (juce::TextEditor::outlineColourId, colorLight2.withAlpha (0.3f));
         editor->setColour (juce::TextEditor::textColourId, colorLight2);

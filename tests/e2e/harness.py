@@ -94,10 +94,22 @@ def row_fill(image, fmt, u):
     return image.pixel(x + w - int(2 * u), y + h // 2)
 
 
+def focus_ring_around(image, rect):
+    """Whether the focus ring (light, just outside the control's rectangle x, y, w, h in pixels) is drawn on
+    all four sides of it: one light pixel in a short band beyond the middle of each side."""
+    x, y, w, h = rect
+    u = image.width / 100.0
+    near, far = max(1, int(0.15 * u)), int(0.9 * u) + 1
+    sides = [[(x - d, y + h // 2) for d in range(near, far)], [(x + w - 1 + d, y + h // 2) for d in range(near, far)],
+             [(x + w // 2, y - d) for d in range(near, far)], [(x + w // 2, y + h - 1 + d) for d in range(near, far)]]
+    return all(any(0 <= px < image.width and 0 <= py < image.height and close_to(image.pixel(px, py), LIGHT1, 40)
+                   for px, py in side) for side in sides)
+
+
 def panel_covers(image, u):
     """Whether an overlay panel covers the main screen at unit u: no top bar, no corner dots, a close mark."""
     side = int(4 * u)
-    top = image.crop(0, 0, image.width, max(1, int(u)))
+    top = image.crop(0, 0, image.width, max(1, int(0.8 * u)))  # above a focus ring round the close button
     corner = image.crop(image.width - side, image.height - side, side, side)
     x, y, w, h = to_pixels(PANEL_LAYOUT["CLOSE_MARK"], u)
     mark = image.crop(x - 1, y - 1, w + 2, h + 2)
@@ -306,8 +318,15 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
   <desktops><number>1</number></desktops>
   <keyboard>
     <keybind key="A-F4"><action name="Close"/></keybind>
+    <keybind key="A-F10"><action name="ToggleMaximize"/></keybind>
   </keyboard>
   <mouse>
+    <context name="Left"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="Right"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="Top"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="Bottom"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="BRCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="BLCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
     <context name="Frame">
       <mousebind button="A-Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
       <mousebind button="A-Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
@@ -362,8 +381,9 @@ def _stop(process, grace=3.0):
 class Desktop:
     """One test's world: temporary HOME, stand-in helpers, Xvfb and openbox. Use as a context manager."""
 
-    def __init__(self, name):
+    def __init__(self, name, screen="1280x1024"):
         self.name = name
+        self.screen = screen
         self.root = Path(tempfile.mkdtemp(prefix="vl-e2e-"))
         self.home = self.root / "home"
         self.bin = self.root / "bin"
@@ -377,6 +397,7 @@ class Desktop:
         print("\n[e2e] %s: screenshots in %s" % (name, self.screenshots), flush=True)
         self.xvfb = self.wm = None
         self.apps = []
+        self.helpers = []
         self.display = None
         self.grabber = None
         self.files = []
@@ -401,6 +422,11 @@ class Desktop:
         for app in self.apps:
             app.kill()
         self.apps = []
+        for helper in self.helpers:
+            _stop(helper)
+            if helper.stdout:
+                helper.stdout.close()
+        self.helpers = []
         if self.grabber:
             self.grabber.close()
         self.grabber = None
@@ -428,7 +454,7 @@ class Desktop:
         read_end, write_end = os.pipe()
         try:
             self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24", "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.log_file("xvfb.log"))
             os.close(write_end)
             write_end = None
@@ -532,6 +558,21 @@ class Desktop:
         result = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=self.env(),
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
         return Image.from_ppm(result.stdout) if result.returncode == 0 else None
+
+    def set_resources(self, text):
+        """Loads X resources (for example "Xft.dpi: 192") into the server, as a desktop session does."""
+        path = self.root / "resources"
+        path.write_text(text + "\n")
+        self.run(["xrdb", "-merge", str(path)])
+
+    def set_xsettings_scale(self, factor):
+        """Starts an XSETTINGS manager that publishes Gdk/WindowScalingFactor = factor until the desktop closes."""
+        owner = subprocess.Popen([sys.executable, str(Path(__file__).with_name("xsettings_owner.py")), str(factor)],
+                                 env=self.env(), stdout=subprocess.PIPE, stderr=self.log_file("xsettings.log"))
+        self.helpers.append(owner)
+        if owner.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the XSETTINGS manager did not start: %s"
+                               % (self.root / "xsettings.log").read_text(errors="replace"))
 
     def start_app(self, args=(), env=None):
         app = App(self, args, env)
@@ -678,6 +719,13 @@ class App:
         finally:
             self.xdotool("keyup", "shift")
 
+    def key(self, *keys):
+        """Presses and releases keys (xdotool names such as Tab, shift+Tab, Return, space, Escape) one by one,
+        with the window holding the keyboard focus."""
+        self.activate()
+        for key in keys:
+            self.xdotool("key", "--clearmodifiers", key)
+
     def key_down(self, key):
         self.xdotool("keydown", key)
 
@@ -708,6 +756,33 @@ class App:
             self.xdotool("mouseup", button)
         finally:
             self.xdotool("keyup", "alt")
+
+    def frame_extents(self):
+        """(left, right, top, bottom) of the window manager's frame around the content."""
+        out = self.desktop.run(["xprop", "-id", str(self.window), "_NET_FRAME_EXTENTS"])
+        return tuple(int(v) for v in re.findall(r"-?\d+", out.split("=", 1)[1]))
+
+    def drag_screen(self, from_xy, to_xy, steps=12, samples=None):
+        """A left-button drag between two screen points, as a user pulls a window-manager edge; with a list
+        as samples, the content size is recorded after every step."""
+        self.activate()
+        self.xdotool("mousemove", *map(int, from_xy))
+        self.xdotool("mousedown", 1)
+        try:
+            for i in range(1, steps + 1):
+                x = from_xy[0] + (to_xy[0] - from_xy[0]) * i / steps
+                y = from_xy[1] + (to_xy[1] - from_xy[1]) * i / steps
+                self.xdotool("mousemove", int(x), int(y))
+                time.sleep(0.05)
+                if samples is not None:
+                    samples.append(self.size())
+        finally:
+            self.xdotool("mouseup", 1)
+
+    def toggle_maximised(self):
+        """The window manager's maximise (openbox's ToggleMaximize, bound to Alt+F10 here)."""
+        self.activate()
+        self.xdotool("key", "alt+F10")
 
     def close_via_window_manager(self):
         """The window manager's close (openbox's Close action on Alt+F4), which sends WM_DELETE_WINDOW."""
@@ -774,9 +849,11 @@ class App:
 class EndToEndTest(unittest.TestCase):
     """Base class: self.desktop is a fresh Desktop per test, cleaned up even when the test fails."""
 
+    SCREEN = "1280x1024"  # the X screen's size
+
     def setUp(self):
         name = "%s.%s" % (type(self).__name__, self._testMethodName)
-        self.desktop = Desktop(name)
+        self.desktop = Desktop(name, self.SCREEN)
         self.desktop.__enter__()
         self.addCleanup(self.desktop.close)
 

@@ -1,11 +1,13 @@
 # The settings file, the start-up selection, and installing and uninstalling from clicks.
 import html
 import re
+import time
 import unittest
 import zipfile
 
-from harness import (DARK1, FORMATS, INSTALLED_FILL, NOT_INSTALLED_FILL, REPO_ROOT, EndToEndTest, bundle_path,
-                     close_to, install_folder, payload_archive, row_fill, row_outlined, wait_until)
+from harness import (DARK1, FORMATS, GREEN, IDLE_PILL, INSTALLED_FILL, LIGHT2, NOT_INSTALLED_FILL, ORANGE, REPO_ROOT,
+                     EndToEndTest, bundle_path, close_to, install_folder, payload_archive, row_fill, row_outlined,
+                     to_pixels, wait_until)
 
 NOTE = ("These are the paths that all Veltrona installers will use for their respective formats. Edit them to "
         "personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; "
@@ -135,6 +137,52 @@ class InstallTest(EndToEndTest):
             self.assertTrue(install_folder(self.home, fmt).is_dir(), "uninstall keeps the install folder")
         self.assert_bundle_matches_archive("LV2")
         self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
+
+    def test_a_partial_failure_names_every_outcome_and_install_leads_back_to_try_again(self):
+        install_folder(self.home, "VST3").write_bytes(b"not a folder")
+        app = self.desktop.start_app()
+        app.click_on("VST3")
+        app.click_on("CLAP")
+        app.wait_selection({"VST3", "CLAP"})
+        app.click_on("INSTALL")
+        wait_until(lambda: self.bundle("CLAP").exists(), timeout=30, what="the CLAP bundle")
+        u = app.unit()
+
+        def result_line(image, index):
+            """Pixels of the index-th outcome line: (orange ones, light ones)."""
+            line = image.crop(*to_pixels((4, 42 + 5 * index, 92, 5), u))
+            return line.count(ORANGE, 30), line.count(LIGHT2, 30)
+
+        def shows_outcomes(image):
+            vst3, clap, third = result_line(image, 0), result_line(image, 1), result_line(image, 2)
+            return vst3[0] > 30 and clap[1] > 30 and clap[0] == 0 and third == (0, 0)
+
+        app.park_pointer()
+        image = app.wait_screen(shows_outcomes, timeout=30, what="a failed VST3 line, then an installed CLAP line",
+                                name="partial-failure")
+        x, y, w, h = app.rect("INSTALL")
+        self.assertTrue(close_to(image.pixel(x + 2, y + h // 2), IDLE_PILL, 6), "INSTALL stays on the screen")
+
+        # INSTALL leads back to the formats: the failed one selected again, the installed one shown as such.
+        app.click_on("INSTALL")
+        app.wait_selection({"VST3"}, name="back-to-the-formats")
+        image = app.screenshot()
+        self.assertTrue(close_to(row_fill(image, "CLAP", u), INSTALLED_FILL, 6), row_fill(image, "CLAP", u))
+
+        install_folder(self.home, "VST3").unlink()
+        app.click_on("INSTALL")
+        wait_until(lambda: self.bundle("VST3").is_dir(), timeout=30, what="the VST3 bundle on the second try")
+        app.park_pointer()
+        success = app.wait_screen(lambda image: image.crop(*app.rect("RESULT")).count(GREEN, 8) > 100,
+                                  what="the success screen", name="second-try")
+        self.assert_bundle_matches_archive("VST3")
+
+        # After a success INSTALL is inactive: the screen stays.
+        app.click_on("INSTALL")
+        time.sleep(0.5)
+        app.park_pointer()
+        app.wait_screen(lambda image: image.crop(*app.rect("RESULT")).data == success.crop(*app.rect("RESULT")).data,
+                        what="the success screen to stay")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 # The main window under a real window manager: initial size, square resizing, closing.
+import time
 import unittest
 
-from harness import EndToEndTest, top_bar_rows
+from harness import DARK1, EndToEndTest, top_bar_rows
 
 
 class WindowTest(EndToEndTest):
@@ -34,6 +35,56 @@ class WindowTest(EndToEndTest):
                          % (width, height))
         self.assertGreater(width, w)
 
+    def drag_and_settle(self, app, start, delta, expected, what):
+        samples = []
+        app.drag_screen(start, (start[0] + delta[0], start[1] + delta[1]), samples=samples)
+        size = app.wait_size(lambda size: size == (expected, expected), what="a %d square after %s" % (expected, what))
+        app.screenshot(what.replace(" ", "-"))
+        # The side that grows never shrinks back on the way, nor after the release.
+        grown = [max(s) for s in samples]
+        self.assertEqual(grown, sorted(grown), "sizes seen during %s: %s" % (what, samples))
+        time.sleep(1.0)
+        self.assertEqual(app.size(), size, "the size after %s stays" % what)
+
+    def test_window_manager_edge_and_corner_drags_give_squares_that_stay(self):
+        app = self.desktop.start_app()
+        x, y, w, h = app.geometry()
+        left, right, top, bottom = app.frame_extents()
+        self.assertEqual((w, h), (600, 600))
+
+        self.drag_and_settle(app, (x + w // 2, y + h + bottom // 2), (0, 120), 720, "a bottom edge drag")
+
+        x, y, w, h = app.geometry()
+        self.drag_and_settle(app, (x + w + right // 2, y + h // 2), (-100, 0), 620, "a right edge drag")
+
+        x, y, w, h = app.geometry()
+        self.drag_and_settle(app, (x + w + right - 1, y + h + bottom - 1), (180, 60), 800, "a corner drag")
+
+    def test_the_corner_dots_are_a_square_resize_grip(self):
+        app = self.desktop.start_app()
+        x, y, w, h = app.geometry()
+        u = app.unit()
+        self.drag_and_settle(app, (x + w - 1.5 * u, y + h - 1.5 * u), (100, 40), 700, "a drag on the corner dots")
+
+    def test_a_maximised_window_shows_the_background_around_the_centred_square(self):
+        app = self.desktop.start_app()
+        app.toggle_maximised()
+        width, height = app.wait_size(lambda size: size[0] > 1000, what="the maximised size")
+        image = app.wait_screen(lambda image: top_bar_rows(image) > 0, what="the maximised screen", name="maximised")
+        side = min(width, height)
+        left = (width - side) // 2
+        self.assertGreater(width - side, 100, "the maximised window is wider than tall")
+        self.assertTrue(image.crop(0, 0, left, height).is_uniform(DARK1, 2), "the band left of the content")
+        self.assertTrue(image.crop(left + side, 0, width - left - side, height).is_uniform(DARK1, 2),
+                        "the band right of the content")
+        bar = image.crop(0, 0, width, 1).bbox_not(DARK1, 8)
+        self.assertEqual((bar[0], bar[2]), (left, side), "the top bar spans exactly the centred square")
+
+        time.sleep(1.0)
+        self.assertEqual(app.size(), (width, height), "the maximised size is kept, not squared")
+        app.toggle_maximised()
+        app.wait_size(lambda size: size == (600, 600), what="the square size back after un-maximising")
+
     def test_every_launch_is_an_independent_instance(self):
         first = self.desktop.start_app()
         second = self.desktop.start_app()
@@ -61,6 +112,46 @@ class WindowTest(EndToEndTest):
                         name="licence-open")
         app.close_via_window_manager()
         self.assertEqual(app.wait_exit(timeout=10), 0)
+
+
+class DesktopScaleTest(EndToEndTest):
+    SCREEN = "1600x1400"
+
+    def opening_size(self, resources=None):
+        if resources:
+            self.desktop.set_resources(resources)
+        app = self.desktop.start_app()
+        size = app.wait_size(lambda size: True, what="the opening size")
+        app.screenshot("opened-%dx%d" % size)
+        app.close_via_window_manager()
+        self.assertEqual(app.wait_exit(), 0)
+        return size
+
+    def test_the_opening_size_follows_xft_dpi(self):
+        for resources, side in ((None, 600), ("Xft.dpi: 96", 600), ("Xft.dpi: 144", 900), ("Xft.dpi: 192", 1200)):
+            with self.subTest(resources=resources):
+                self.assertEqual(self.opening_size(resources), (side, side))
+
+    def test_an_explicit_xsettings_scale_wins_over_xft_dpi(self):
+        self.desktop.set_xsettings_scale(1)
+        self.assertEqual(self.opening_size("Xft.dpi: 192"), (600, 600))
+
+
+class SmallScreenScaleTest(EndToEndTest):
+    SCREEN = "1024x768"
+
+    def test_a_scaled_window_never_opens_larger_than_the_work_area(self):
+        self.desktop.set_resources("Xft.dpi: 192")
+        app = self.desktop.start_app()
+        x, y, width, height = app.geometry()
+        left, right, top, bottom = app.frame_extents()
+        app.screenshot("opened")
+        self.assertEqual(width, height)
+        self.assertGreater(width, 600, "still scaled as far as the screen allows")
+        self.assertGreaterEqual(y - top, 0)
+        self.assertGreaterEqual(x - left, 0)
+        self.assertLessEqual(y + height + bottom, 768, "the frame fits the screen's height")
+        self.assertLessEqual(x + width + right, 1024)
 
 
 if __name__ == "__main__":

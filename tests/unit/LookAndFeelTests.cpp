@@ -22,7 +22,7 @@ protected:
     CustomLookAndFeel lookAndFeel;
 };
 
-TEST_F (LookAndFeelTest, EveryFontResolvesToTheRegularFace)
+TEST_F (LookAndFeelTest, EveryFontResolvesToAnEmbeddedFaceBoldOnesToTheSemiboldFace)
 {
     const auto regular = lookAndFeel.getFont (0);
     ASSERT_NE (regular, nullptr);
@@ -35,10 +35,19 @@ TEST_F (LookAndFeelTest, EveryFontResolvesToTheRegularFace)
     // Shared references, never new typefaces.
     EXPECT_EQ (lookAndFeel.getFont (0), regular);
 
-    for (const auto& font : { juce::Font (12.0f, juce::Font::bold),
-                              juce::Font (30.0f, juce::Font::italic | juce::Font::bold),
-                              juce::Font ("Serif", 14.0f, juce::Font::plain) })
-        EXPECT_EQ (lookAndFeel.getTypefaceForFont (font), regular);
+    const auto semibold = lookAndFeel.getFont (1);
+    const std::vector<std::pair<juce::Font, juce::Typeface::Ptr>> faces{
+        { juce::Font (12.0f, juce::Font::plain), regular },
+        { juce::Font (12.0f, juce::Font::italic), regular },
+        { juce::Font ("Serif", 14.0f, juce::Font::plain), regular },
+        { juce::Font (12.0f, juce::Font::bold), semibold },
+        { juce::Font (30.0f, juce::Font::italic | juce::Font::bold), semibold },
+        { juce::Font ("Serif", 14.0f, juce::Font::bold), semibold },
+        { juce::Font (12.0f, juce::Font::plain).boldened(), semibold },
+    };
+
+    for (const auto& [font, face] : faces)
+        EXPECT_EQ (lookAndFeel.getTypefaceForFont (font), face) << font.toString();
 
     // The faces are the embedded rounded fonts, not a system fallback.
     EXPECT_TRUE (regular->getName().containsIgnoreCase ("Dosis")) << regular->getName();

@@ -79,7 +79,7 @@ TEST_F (MainScreen, ConstructsAt600WithUnit6AndTheInstallersVersion)
         order.add (child->getName());
 
     EXPECT_EQ (order.joinIntoString (","),
-               "EULA,MANUAL,WEBSITE,SUPPORT,SETTINGS,CHANGES,VST3,CLAP,LV2,INSTALL,SELECT_ALL,");
+               "EULA,MANUAL,WEBSITE,SUPPORT,SETTINGS,CHANGES,VST3,CLAP,LV2,INSTALL,SELECT_ALL,,GRIP");
 
     for (auto* child : main.getChildren())
     {
@@ -182,7 +182,7 @@ TEST_F (MainScreen, DispatchesCommandsByButtonName)
     EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, true, true }));
     EXPECT_FALSE (main.session.installFinished);
     EXPECT_EQ (main.eulaPanel, nullptr);
-    EXPECT_EQ (main.getNumChildComponents(), 12);
+    EXPECT_EQ (main.getNumChildComponents(), 13);
 }
 
 TEST_F (MainScreen, InstallWithNothingSelectedStillFinishesTheRun)
@@ -303,7 +303,7 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
         { main.extraButtons[4].get(), "Click to set the install folder for each format" },
         { main.extraButtons[5].get(), "Click to view release notes" },
         { main.formatButtons[VST3].get(), "Select to install VST3" },
-        { main.formatButtons[CLAP].get(), "Select to update CLAP to 2.3.0" },
+        { main.formatButtons[CLAP].get(), "Select to replace the installed CLAP with 2.3.0" },
         { main.formatButtons[LV2].get(), "Select to install LV2" },
         { main.installButton.get(), "Click to install selected. Shift-click to uninstall selected" },
     };
@@ -412,7 +412,154 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     EXPECT_FALSE (main.session.runSucceeded());
     EXPECT_TRUE (areaContains (failure, resultArea, colorHighlight4)) << "failure headline";
     EXPECT_FALSE (areaContains (failure, resultArea, colorHighlight1)) << "no green icon";
-    EXPECT_TRUE (areaContains (failure, { 24, 252, 552, 40 }, colorLight2)) << "reason line";
+    EXPECT_TRUE (areaContains (failure, { 24, 252, 552, 30 }, colorHighlight4)) << "the failed format's line";
+}
+
+TEST_F (MainScreen, FormatHelpSaysWhatInstallingWillDo)
+{
+    auto status = [] (FormatStatus::State state, const juce::String& version) {
+        return FormatStatus{ state, version };
+    };
+
+    const std::vector<std::pair<FormatStatus, juce::String>> cases{
+        { status (FormatStatus::notInstalled, {}), "Select to install VST3" },
+        { status (FormatStatus::needsUpdate, "2.2.9"), "Select to update VST3 from v2.2.9 to 2.3.0" },
+        { status (FormatStatus::installed, "2.3.0"), "Select to reinstall VST3 2.3.0" },
+        { status (FormatStatus::installed, "2.10.0"),
+          "Select to downgrade VST3: replaces the newer v2.10.0 with 2.3.0" },
+        { status (FormatStatus::installed, "3.0.0"), "Select to downgrade VST3: replaces the newer v3.0.0 with 2.3.0" },
+        { status (FormatStatus::installed, {}), "Select to replace the installed VST3 with 2.3.0" },
+    };
+
+    for (const auto& [formatStatus, text] : cases)
+        EXPECT_EQ (MainComponent::formatHelpText ("VST3", formatStatus, "2.3.0"), text)
+            << formatStatus.installedVersion;
+
+    // From the bundles on disk, as the hover shows it.
+    for (const auto& [installed, words] : std::vector<std::pair<juce::String, juce::String>>{
+             { "2.3.0", "Select to reinstall VST3 2.3.0" },
+             { "2.10.0", "Select to downgrade VST3: replaces the newer v2.10.0 with 2.3.0" },
+         })
+    {
+        writeModuleInfo (home.getChildFile (".vst3/Quillon.vst3"), installed);
+        MainComponent main;
+        main.formatButtons[VST3]->setState (juce::Button::buttonOver);
+        EXPECT_EQ (main.helpLabel->getText(), words) << installed;
+    }
+}
+
+TEST_F (MainScreen, KeyboardWalksTheMainScreenInReadingOrderAndOnlyTheTopPanel)
+{
+    MainComponent main;
+
+    auto names = [] (const std::vector<juce::Component*>& controls)
+    {
+        juce::StringArray out;
+        for (auto* c : controls)
+            out.add (c->getName());
+        return out.joinIntoString (" ");
+    };
+
+    EXPECT_EQ (names (main.keyboardControls()),
+               "SELECT_ALL VST3 CLAP LV2 EULA WEBSITE SETTINGS INSTALL MANUAL SUPPORT CHANGES");
+
+    // A panel takes the keyboard: only its own controls, nothing beneath it can take the focus.
+    main.buttonClicked (main.extraButtons[4].get()); // SETTINGS
+    ASSERT_EQ (main.topmostPanel(), main.settingsPanel.get());
+    EXPECT_EQ (names (main.keyboardControls()), "X  BROWSE0  BROWSE1  BROWSE2") << "close, then field and button rows";
+    EXPECT_FALSE (main.installButton->getWantsKeyboardFocus());
+    EXPECT_FALSE (main.formatButtons[VST3]->getWantsKeyboardFocus());
+
+    // Escape closes the top panel and gives the main screen its controls back.
+    EXPECT_TRUE (main.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (main.topmostPanel(), nullptr);
+    EXPECT_EQ (main.settingsPanel->getParentComponent(), nullptr);
+    EXPECT_TRUE (main.installButton->getWantsKeyboardFocus());
+    EXPECT_FALSE (main.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "nothing to close";
+
+    // After a run the hidden rows drop out of the order.
+    main.buttonClicked (main.installButton.get());
+    EXPECT_EQ (names (main.keyboardControls()), "EULA WEBSITE SETTINGS MANUAL SUPPORT CHANGES");
+}
+
+TEST_F (MainScreen, TabStepsRoundTheChainInBothDirections)
+{
+    juce::Component a, b, c, stranger;
+    const std::vector<juce::Component*> chain{ &a, &b, &c };
+
+    EXPECT_EQ (KeyboardFocus::step (chain, &a, true), &b);
+    EXPECT_EQ (KeyboardFocus::step (chain, &c, true), &a);
+    EXPECT_EQ (KeyboardFocus::step (chain, &a, false), &c);
+    EXPECT_EQ (KeyboardFocus::step (chain, &b, false), &a);
+    EXPECT_EQ (KeyboardFocus::step (chain, &stranger, true), &a);
+    EXPECT_EQ (KeyboardFocus::step (chain, nullptr, false), &c);
+    EXPECT_EQ (KeyboardFocus::step ({}, &a, true), nullptr);
+}
+
+TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePress)
+{
+    writeFile (".clap/Quillon.clap", "an older CLAP build");
+
+    auto pressInstall = [] (MainComponent& main)
+    {
+        main.installButton->setState (juce::Button::buttonDown);
+        main.installButton->setState (juce::Button::buttonNormal);
+        main.buttonClicked (main.installButton.get());
+    };
+
+    {
+        // Shift arrived, but the pill was not painted again before the press: it still read INSTALL.
+        MainComponent main;
+        render (main);
+        main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+        pressInstall (main);
+        EXPECT_FALSE (main.session.runWasUninstall);
+        EXPECT_TRUE (main.session.runResults[CLAP].attempted);
+        EXPECT_TRUE (home.getChildFile (".clap/Quillon.clap").exists()) << "installed, not deleted";
+    }
+    {
+        MainComponent main;
+        main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+        render (main);
+        pressInstall (main);
+        EXPECT_TRUE (main.session.runWasUninstall);
+        EXPECT_FALSE (home.getChildFile (".clap/Quillon.clap").exists());
+    }
+}
+
+TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFormats)
+{
+    const std::array<FormatResult, numFormats> results{
+        { failedWith (InstallError::folderIsFile), { true, InstallError::none, 0 }, {} }
+    };
+    EXPECT_EQ (MainComponent::runResultLines (results, false),
+               juce::StringArray ({ "VST3: install folder is a file", "CLAP: installed" }));
+    EXPECT_EQ (MainComponent::runResultLines (results, true),
+               juce::StringArray ({ "VST3: install folder is a file", "CLAP: uninstalled" }));
+
+    home.getChildFile (".vst3").replaceWithText ("not a folder");
+    MainComponent main;
+    main.session.formatSelected = { true, true, false };
+    main.buttonClicked (main.installButton.get());
+
+    ASSERT_FALSE (main.session.runSucceeded());
+    EXPECT_EQ (main.session.runResults[VST3].error, InstallError::folderIsFile);
+    EXPECT_TRUE (main.installButton->isVisible()) << "INSTALL stays active after a failure";
+    main.installButton->setState (juce::Button::buttonOver);
+    EXPECT_EQ (main.helpLabel->getText(), "Click to return to the formats and try again");
+
+    main.buttonClicked (main.installButton.get());
+    EXPECT_FALSE (main.session.installFinished);
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, false, false })) << "the failed format again";
+    EXPECT_TRUE (main.formatButtons[CLAP]->isVisible());
+    EXPECT_TRUE (main.selectAllButton->isVisible());
+
+    // The second try succeeds; then the pill has nothing more to do.
+    home.getChildFile (".vst3").deleteFile();
+    main.buttonClicked (main.installButton.get());
+    EXPECT_TRUE (main.session.runSucceeded());
+    EXPECT_TRUE (home.getChildFile (".vst3/Quillon.vst3").isDirectory());
+    EXPECT_FALSE (main.installButton->isVisible());
 }
 
 TEST_F (MainScreen, AnEmptyOrRelativeHomeIsNoHomeFolderAndNothingIsWritten)

@@ -1,4 +1,5 @@
 // The changelog reader (blocks and inline emphasis) and the changelog view's layout per block kind.
+#include "LookAndFeel.h"
 #include "panel_changelog.h"
 #include "Shared.h"
 
@@ -458,4 +459,41 @@ TEST (ChangelogView, ViewportTakesTheContentAreaAndTheVisibleWidth)
     EXPECT_EQ (viewport->getBounds(), juce::Rectangle<int> (28, 84, 644, 560));
     EXPECT_EQ (content->getWidth(), 644 - viewport->getScrollBarThickness());
     EXPECT_NEAR (content->getLaidBlocks().front().x, 28.0f, 1.0e-4f);
+}
+
+TEST (ChangelogView, BoldRunsAreDrawnInTheSemiboldFace)
+{
+    panel_changelog panel ("# Quillon\n\nplain **strong** plain\n", "Quillon");
+    Content content (panel.getBlocks());
+    content.layoutForWidth (552, 6.0f);
+    const auto& text = content.getLaidBlocks().front().text;
+    ASSERT_EQ (text.getText(), "plain strong plain");
+
+    // The faces the view draws with, as the installer's look-and-feel resolves them.
+    const CustomLookAndFeel lookAndFeel;
+    const auto plainFace = fontAt (text, 0).getTypefacePtr();
+    const auto boldFace = fontAt (text, 7).getTypefacePtr();
+    ASSERT_NE (plainFace, nullptr);
+    ASSERT_NE (boldFace, nullptr);
+    EXPECT_EQ (plainFace->getStyle(), lookAndFeel.getFont (0)->getStyle());
+    EXPECT_EQ (boldFace->getStyle(), lookAndFeel.getFont (1)->getStyle());
+
+    // And the pixels differ: the same word in each face covers different ink.
+    auto inkOf = [] (const juce::Font& font)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 40, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawSingleLineText ("strong", 4, 30);
+
+        int ink = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ink += image.getPixelAt (x, y).getAlpha();
+
+        return ink;
+    };
+
+    EXPECT_GT (inkOf (fontAt (text, 7)), inkOf (fontAt (text, 0)) * 11 / 10) << "the semibold word is heavier";
 }

@@ -1,0 +1,103 @@
+// The one window.
+#include "MainWindow.h"
+
+#include "AppIcon.h"
+#include "MainComponent.h"
+#include "WindowSizing.h"
+#include "X11Desktop.h"
+
+namespace
+{
+// Room for the window manager's title bar and borders when the window opens, in physical pixels.
+constexpr int frameAllowancePixels = 64;
+} // namespace
+
+void MainWindow::applyDesktopScale()
+{
+    const auto hints = X11Desktop::readScaleHints();
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (const auto wanted = WindowSizing::desktopScale (hints.windowScalingFactor, hints.xftDpi))
+    {
+        // The display's scale already holds the framework's own guess (gsettings, the monitor's dpi):
+        // the global factor replaces it.
+        const auto* display = desktop.getDisplays().getPrimaryDisplay();
+        const auto frameworkScale = display != nullptr ? display->scale / desktop.getGlobalScaleFactor() : 1.0;
+        desktop.setGlobalScaleFactor ((float) (*wanted / frameworkScale));
+    }
+}
+
+MainWindow::MainWindow (const juce::String& name)
+    : DocumentWindow (name, colorDark1, DocumentWindow::allButtons, false)
+{
+    applyDesktopScale();
+
+    setUsingNativeTitleBar (true);
+    setApplicationIcon (*this);
+    setResizable (true, false);
+    setResizeLimits (200, 200, 1 << 14, 1 << 14);
+
+    // The content keeps its own size: the window may be wider or taller (maximised) around it.
+    setContentOwned (new MainComponent(), false);
+
+    auto side = WindowSizing::designSide;
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        side = WindowSizing::openingSide (display->userArea, juce::roundToInt (frameAllowancePixels / display->scale));
+
+    addToDesktop();
+    centreWithSize (side, side);
+    setVisible (true);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+void MainWindow::focusGained (FocusChangeType)
+{
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
+}
+
+void MainWindow::resized()
+{
+    DocumentWindow::resized();
+
+    if (auto* content = getContentComponent())
+        content->setBounds (WindowSizing::centredSquare (getLocalBounds()));
+
+    if (getWidth() == getHeight())
+    {
+        settledSide = getWidth();
+        stopTimer();
+        return;
+    }
+
+    // Squaring now would fight an interactive drag; wait until the window manager lets go.
+    startTimer (50);
+}
+
+bool MainWindow::isMaximisedByWindowManager() const
+{
+    auto* peer = getPeer();
+    return peer != nullptr
+           && X11Desktop::isMaximised ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
+}
+
+void MainWindow::timerCallback()
+{
+    // During a window-manager drag the pointer's button is still down.
+    if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+        return;
+
+    stopTimer();
+
+    // A maximised window keeps the window manager's size; its content stays a centred square.
+    if (getWidth() == getHeight() || isMaximisedByWindowManager())
+        return;
+
+    const auto side = settledSide > 0 ? WindowSizing::squareSideAfter (settledSide, getWidth(), getHeight())
+                                      : juce::jmin (getWidth(), getHeight());
+    setSize (side, side);
+}

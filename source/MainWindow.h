@@ -1,0 +1,33 @@
+// The one window: native title bar, opened at the desktop's scale, kept square after the window manager
+// resizes it, and filled with the installer's background around the centred square content when the
+// window manager makes it wider or taller (maximised).
+#pragma once
+
+#include <JuceHeader.h>
+
+class MainWindow final : public juce::DocumentWindow, private juce::Timer
+{
+public:
+    explicit MainWindow (const juce::String& name);
+    ~MainWindow() override;
+
+    void closeButtonPressed() override;
+    void resized() override;
+
+    // The window hands the keyboard to its content, so that Tab works before the first click.
+    void focusGained (FocusChangeType cause) override;
+
+    // Sets the framework's global scale so that the whole scale is the one the desktop asks for (see
+    // WindowSizing::desktopScale); call before any window is on the screen.
+    static void applyDesktopScale();
+
+private:
+    void timerCallback() override;
+    bool isMaximisedByWindowManager() const;
+
+    // The side of the last square the window settled on: resizes are measured from it, never from a size
+    // that an unfinished drag passed through.
+    int settledSide = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};

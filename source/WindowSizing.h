@@ -1,0 +1,44 @@
+// The window's square geometry: the side a window-manager resize settles on, the content's centred square,
+// the opening size on the desktop's scale, and the corner grip that resizes the window by its dots.
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <optional>
+
+namespace WindowSizing
+{
+// The side that the main screen is designed for, in the desktop's logical pixels.
+constexpr int designSide = 600;
+
+// The square that follows a resize from a square of settledSide to width x height: the side the user
+// moved (an edge drag moves one), or the one that moved further (a corner drag); a tie takes the width.
+int squareSideAfter (int settledSide, int width, int height);
+
+// The largest square centred in area.
+juce::Rectangle<int> centredSquare (juce::Rectangle<int> area);
+
+// The opening side: the design side, but never more than the work area holds with the window manager's
+// frame (frameAllowance) around it.
+int openingSide (juce::Rectangle<int> workArea, int frameAllowance);
+
+// The whole scale the desktop asks for, or nothing to keep the framework's own: an explicit XSETTINGS
+// Gdk/WindowScalingFactor (which the framework follows already) wins; otherwise Xft.dpi / 96.
+std::optional<double> desktopScale (int windowScalingFactor, double xftDpi);
+} // namespace WindowSizing
+
+// The three dots at the main screen's bottom right: dragging them resizes the window, square.
+class CornerGrip final : public juce::Component
+{
+public:
+    CornerGrip();
+    ~CornerGrip() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+
+private:
+    int sideAtDragStart = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CornerGrip)
+};

@@ -1,0 +1,30 @@
+// What the X desktop says about scale and about our window, read straight from the X server. The parsers
+// are plain functions over the raw property bytes, so they are tested without a display.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace X11Desktop
+{
+// The scale hints of the desktop: XSETTINGS' Gdk/WindowScalingFactor (0: not set) and the X resource
+// Xft.dpi (0: not set).
+struct ScaleHints
+{
+    int windowScalingFactor = 0;
+    double xftDpi = 0.0;
+};
+
+// Reads both hints from the display named by DISPLAY; all zero without one.
+ScaleHints readScaleHints();
+
+// The value of "Xft.dpi" in an X resource database string (as xrdb stores it); 0 when absent or not positive.
+double parseXftDpi (const std::string& resources);
+
+// The integer Gdk/WindowScalingFactor in an _XSETTINGS_SETTINGS property; 0 when absent, not an integer
+// or the data is malformed.
+int parseWindowScalingFactor (const unsigned char* data, std::size_t size);
+
+// Whether the window manager shows the window maximised (both _NET_WM_STATE_MAXIMIZED_* or fullscreen).
+bool isMaximised (unsigned long window);
+} // namespace X11Desktop

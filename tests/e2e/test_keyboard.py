@@ -1,0 +1,156 @@
+# The keyboard: Tab's reading order and focus ring, Return and Space pressing like a click, Escape closing
+# panels, panels keeping the keys to themselves, and Shift+Return on INSTALL.
+import time
+import unittest
+
+from harness import (GREEN, IDLE_PILL, NOT_INSTALLED_FILL, EndToEndTest, close_to, focus_ring_around, panel_covers,
+                     row_fill, row_outlined, top_bar_rows, wait_until)
+
+READING_ORDER = ("SELECT_ALL", "VST3", "CLAP", "LV2", "EULA", "WEBSITE", "SETTINGS", "INSTALL", "MANUAL", "SUPPORT",
+                 "CHANGES")
+FORMATS = ("VST3", "CLAP", "LV2")
+
+
+class KeyboardTest(EndToEndTest):
+    def start(self):
+        app = self.desktop.start_app()
+        app.click_on("NEUTRAL")  # the screen itself takes the focus; no ring after a click
+        return app
+
+    def wait_ring(self, app, name, what=None):
+        rect = app.rect(name)
+        return app.wait_screen(lambda image: focus_ring_around(image, rect), what=what or "the focus ring on " + name)
+
+    def ring_owner(self, app, image, names):
+        return [name for name in names if focus_ring_around(image, app.rect(name))]
+
+    def tab_to(self, app, name):
+        app.key(*["Tab"] * (READING_ORDER.index(name) + 1))
+        self.wait_ring(app, name)
+
+    def test_tab_walks_the_visible_controls_in_reading_order_with_a_ring_that_a_click_hides(self):
+        app = self.desktop.start_app()
+        app.key("Tab")
+        self.wait_ring(app, "SELECT_ALL", "the first Tab, before any click, to reach the first control")
+
+        app.click_on("NEUTRAL")
+        self.assertEqual(self.ring_owner(app, app.screenshot("clicked"), READING_ORDER), [],
+                         "a mouse click shows no focus ring")
+
+        for name in READING_ORDER:
+            app.key("Tab")
+            image = self.wait_ring(app, name)
+            self.assertEqual(self.ring_owner(app, image, READING_ORDER), [name])
+        app.screenshot("ring-on-changes")
+
+        app.key("Tab")
+        self.wait_ring(app, "SELECT_ALL", "Tab to wrap round to the first control")
+        app.key("shift+Tab", "shift+Tab")
+        self.wait_ring(app, "SUPPORT", "Shift+Tab to walk backwards")
+
+        app.click_on("NEUTRAL")
+        app.wait_screen(lambda image: not self.ring_owner(app, image, READING_ORDER), what="the ring to hide on a click",
+                        name="ring-hidden")
+
+    def test_return_and_space_press_and_release_like_a_click(self):
+        app = self.start()
+        u = app.unit()
+
+        # SELECT ALL by Space: green while pressed, then idle again with every format selected.
+        app.key("Tab")
+        self.wait_ring(app, "SELECT_ALL")
+        x, y, w, h = app.rect("SELECT_ALL")
+        app.key("space")
+        looks = []
+        deadline = time.monotonic() + 1.5
+        while time.monotonic() < deadline:
+            looks.append(app.screenshot().pixel(x + w - int(u), y + h // 2))
+        self.assertTrue(any(close_to(c, GREEN, 16) for c in looks), "SELECT ALL never looked pressed: %s" % looks[:5])
+        image = app.wait_screen(lambda image: all(row_outlined(image, f, u) for f in FORMATS) and
+                                not close_to(image.pixel(x + w - int(u), y + h // 2), GREEN, 40),
+                                what="all formats selected and SELECT ALL released", name="space-on-select-all")
+
+        # VST3 by Return: deselected, and its row back to the idle fill (neither pressed nor hovered).
+        app.key("Tab")
+        self.wait_ring(app, "VST3")
+        app.key("Return")
+        image = app.wait_screen(lambda image: not row_outlined(image, "VST3", u) and row_outlined(image, "CLAP", u),
+                                what="VST3 deselected by Return", name="return-on-vst3")
+        time.sleep(0.5)
+        image = app.screenshot("vst3-released")
+        self.assertTrue(close_to(row_fill(image, "VST3", u), NOT_INSTALLED_FILL, 6), row_fill(image, "VST3", u))
+
+    def test_a_panel_keeps_focus_and_keys_to_itself_and_escape_closes_it(self):
+        app = self.start()
+        app.click_on("SELECT_ALL")
+        app.wait_selection(set(FORMATS))
+        u = app.unit()
+
+        app.click_on("EULA")
+        app.wait_screen(lambda image: panel_covers(image, u), what="the licence panel")
+        app.click(50 * u, 96 * u)  # the panel's margin
+        for _ in range(8):
+            app.key("Tab")
+            image = app.wait_screen(lambda image: self.ring_owner(app, image, ("X", "CONTENT")),
+                                    what="the ring on one of the panel's own controls")
+            self.assertEqual(self.ring_owner(app, image, READING_ORDER), [], "nothing beneath the panel takes focus")
+            if self.ring_owner(app, image, ("CONTENT",)):
+                app.key("Return", "space", "shift+Return")
+        app.screenshot("licence-after-keys")
+        time.sleep(0.5)
+        self.assertTrue(panel_covers(app.screenshot(), u), "keys on the licence text leave the panel open")
+        for folder in (".vst3", ".clap", ".lv2"):
+            self.assertFalse((self.home / folder).exists(), "nothing was installed behind the panel")
+
+        app.key("Escape")
+        app.wait_screen(lambda image: top_bar_rows(image) == round(u), what="Escape to close the licence")
+
+        # Every panel opened from the keyboard closes with Escape and gives the focus back to its button.
+        for name in ("EULA", "SETTINGS", "SUPPORT", "CHANGES"):
+            with self.subTest(panel=name):
+                app.click_on("NEUTRAL")
+                self.tab_to(app, name)
+                app.key("Return")
+                app.wait_screen(lambda image: panel_covers(image, u), what="the %s panel" % name)
+                app.key("Tab")
+                app.key("Escape")
+                self.wait_ring(app, name, "the %s panel to close and its button to hold the focus again" % name)
+
+    def test_shift_return_uninstalls_only_under_an_uninstall_caption(self):
+        (self.home / ".clap").mkdir()
+        bundle = self.home / ".clap" / "Quillon.clap"
+        bundle.write_bytes(b"an older CLAP build")
+
+        # Return alone installs the preselected format.
+        app = self.start()
+        self.tab_to(app, "INSTALL")
+        app.key("Return")
+        wait_until(lambda: bundle.is_file() and bundle.read_bytes() != b"an older CLAP build", timeout=30,
+                   what="CLAP to be installed by Return")
+        app.close_via_window_manager()
+        self.assertEqual(app.wait_exit(), 0)
+
+        # Shift held until the caption reads UNINSTALL, then Return: the bundle goes.
+        app = self.start()
+        u = app.unit()
+        self.tab_to(app, "INSTALL")
+        x, y, w, h = app.rect("INSTALL")
+        caption = (x - int(2 * u), y + h + int(u) + 1, w + int(4 * u), int(3 * u))  # below the focus ring
+
+        def caption_width(image):
+            box = image.crop(*caption).bbox_not(image.pixel(0, image.height // 2), 40)
+            return box[2] if box else 0
+
+        install_width = caption_width(app.screenshot("install-caption"))
+        app.key_down("shift")
+        try:
+            app.wait_screen(lambda image: caption_width(image) > install_width, what="the caption to read UNINSTALL",
+                            name="uninstall-caption")
+            app.xdotool("key", "Return")
+        finally:
+            app.key_up("shift")
+        wait_until(lambda: not bundle.exists(), timeout=30, what="the CLAP bundle to be removed")
+
+
+if __name__ == "__main__":
+    unittest.main()
