@@ -16,4 +16,5 @@ home=$(mktemp -d /tmp/vl-unprivileged-home.XXXXXX)
 trap 'rm -rf "$home"' EXIT
 chown "$user" "$home"
 
-HOME="$home" runuser -u "$user" -- "$@"
+# runuser sets HOME to the account's own (which does not exist), so it is passed through env.
+runuser -u "$user" -- env HOME="$home" "$@"
