@@ -117,9 +117,9 @@ void setTimes (const std::string& path, time_t modified)
     utimensat (AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-int syncPath (const std::string& path)
+int syncPath (const std::string& path, bool followLinks)
 {
-    const auto fd = open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const auto fd = open (path.c_str(), O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
 
     if (fd < 0)
         return errno;

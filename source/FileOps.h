@@ -26,8 +26,9 @@ int writeAll (int fd, const uint8_t* data, size_t size);
 // Sets both times of path (a link itself, not its target); failures are ignored.
 void setTimes (const std::string& path, time_t modified);
 
-// fsync of a file or a folder; file systems with nothing to sync count as done.
-int syncPath (const std::string& path);
+// fsync of a file or a folder; file systems with nothing to sync count as done. Links are followed only
+// when asked: an install folder may be a link to the real one, what we unpacked never is.
+int syncPath (const std::string& path, bool followLinks = false);
 
 // Puts newPath in place of destination. An existing destination (folder, file or link) ends up at
 // newPath or backupPath, both inside the staging folder; on failure the destination is as it was.

@@ -243,10 +243,10 @@ FormatResult prepare (const InstallJob& job, bool uninstall, Target& target)
 // just gained the install folder.
 int syncInstallFolder (const std::string& installPath)
 {
-    if (const auto error = FileOps::syncPath (installPath); error != 0)
+    if (const auto error = FileOps::syncPath (installPath, true); error != 0)
         return error;
 
-    return FileOps::syncPath (FileOps::parentOf (installPath));
+    return FileOps::syncPath (FileOps::parentOf (installPath), true);
 }
 
 FormatResult install (const Target& target, bool durable)
@@ -330,7 +330,7 @@ FormatResult uninstall (const Target& target, bool durable)
         }
 
         if (durable)
-            FileOps::syncPath (target.installPath);
+            FileOps::syncPath (target.installPath, true);
 
         return succeeded();
     }

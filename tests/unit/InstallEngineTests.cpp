@@ -166,6 +166,25 @@ TEST_F (InstallEngineTest, ClapBundleIsASingleFile)
     EXPECT_TRUE (clapFolder.isDirectory());
 }
 
+TEST_F (InstallEngineTest, AnInstallFolderThatIsALinkInstallsIntoTheFolderItNames)
+{
+    // ~/.vst3 as a link to a folder on another disk is a common set-up; the link itself stays.
+    const auto real = home.getChildFile ("data/vst3");
+    ASSERT_TRUE (real.createDirectory());
+    ASSERT_TRUE (plugins.createDirectory());
+    ASSERT_EQ (symlink (real.getFullPathName().toRawUTF8(), vst3Folder.getFullPathName().toRawUTF8()), 0);
+
+    const auto installed = install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items));
+    EXPECT_TRUE (installed.succeeded()) << reasonText (installed);
+    EXPECT_TRUE (vst3Folder.isSymbolicLink());
+    EXPECT_TRUE (real.getChildFile ("Quillon.vst3/Contents/stored.txt").existsAsFile());
+
+    const auto removed = InstallEngine::uninstallBundle (vst3Folder, "Quillon.vst3");
+    EXPECT_TRUE (removed.succeeded()) << reasonText (removed);
+    EXPECT_TRUE (vst3Folder.isSymbolicLink());
+    EXPECT_FALSE (real.getChildFile ("Quillon.vst3").exists());
+}
+
 TEST_F (InstallEngineTest, ADestinationLinkIsReplacedAndItsTargetLeftAlone)
 {
     const auto target = writeFile ("elsewhere/Quillon.vst3/Contents/mine.txt", "not yours").getParentDirectory();
