@@ -10,15 +10,8 @@ namespace
 {
     const char* const allFormats = "all";
 
-    // The format named by a word (any case), or -1.
-    int formatNamed (const juce::String& word)
-    {
-        for (int i = 0; i < numFormats; ++i)
-            if (word.equalsIgnoreCase (formatTable[(size_t) i].name))
-                return i;
-
-        return -1;
-    }
+    // The format named by a word (any case; the table's names are upper case), or -1.
+    int formatNamed (const juce::String& word) { return formatWithName (word.toUpperCase()); }
 
     juce::String formatList()
     {

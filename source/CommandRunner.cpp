@@ -8,8 +8,9 @@ namespace CommandRunner
 {
 namespace
 {
-    const char* const stateWords[] = { "installed", "not installed", "needs update", "not configured" };
-    const char* const stateKeys[] = { "installed", "not-installed", "needs-update", "not-configured" };
+    // In the order of FormatStatus::State.
+    const char* const stateWords[] = { "not installed", "installed", "needs update", "not configured" };
+    const char* const stateKeys[] = { "not-installed", "installed", "needs-update", "not-configured" };
 
     juce::String nameOf (int format) { return formatTable[(size_t) format].name; }
 
@@ -43,18 +44,15 @@ namespace
         StatusRow row;
         row.format = nameOf (format);
 
-        if (! session.isConfigured (format))
+        const auto status = session.status (format);
+        row.state = status.state;
+
+        if (status.state != FormatStatus::notConfigured)
         {
-            row.state = StatusRow::notConfigured;
-            return row;
+            row.version = status.installedVersion;
+            row.folder = session.installFolders[(size_t) format].getFullPathName();
         }
 
-        const auto status = session.status (format);
-        row.state = status.state == FormatStatus::installed     ? StatusRow::installed
-                    : status.state == FormatStatus::needsUpdate ? StatusRow::needsUpdate
-                                                                : StatusRow::notInstalled;
-        row.version = status.installedVersion;
-        row.folder = session.installFolders[(size_t) format].getFullPathName();
         return row;
     }
 

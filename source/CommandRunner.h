@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "FormatStatus.h"
 
 #include <ostream>
 
@@ -18,16 +19,8 @@ enum ExitCode
 // What the status of one format is, as the command line states it.
 struct StatusRow
 {
-    enum State
-    {
-        installed,
-        notInstalled,
-        needsUpdate,
-        notConfigured
-    };
-
     juce::String format; // "VST3"
-    State state = notInstalled;
+    FormatStatus::State state = FormatStatus::notInstalled;
     juce::String version; // empty when unknown
     juce::String folder;  // empty when not configured
 };

@@ -19,15 +19,6 @@
 namespace
 {
 constexpr size_t hugePageSize = 2 << 20;
-
-FormatResult done()
-{
-    FormatResult result;
-    result.attempted = true;
-    return result;
-}
-
-FormatResult failedWithErrno (int error) { return failedWith (errorForErrno (error), error); }
 } // namespace
 
 EntryWriter::~EntryWriter()
@@ -46,7 +37,7 @@ FormatResult EntryWriter::write (int fd, const ZipReader::Entry& entry)
         return failedWith (InstallError::damagedArchive);
 
     const auto error = FileOps::writeAll (fd, entry.data, (size_t) entry.size);
-    return error == 0 ? done() : failedWithErrno (error);
+    return error == 0 ? succeeded() : failedWithErrno (error);
 }
 
 FormatResult EntryWriter::inflateIntoMapping (int fd, const ZipReader::Entry& entry)
@@ -109,7 +100,7 @@ FormatResult EntryWriter::inflateIntoMapping (int fd, const ZipReader::Entry& en
     if (reservation != nullptr)
         munmap (reservation, reserved);
 
-    return intact ? done() : failedWith (InstallError::damagedArchive);
+    return intact ? succeeded() : failedWith (InstallError::damagedArchive);
 }
 
 void EntryWriter::startWriteBack (int fd) { sync_file_range (fd, 0, 0, SYNC_FILE_RANGE_WRITE); }

@@ -22,15 +22,6 @@
 
 namespace
 {
-FormatResult failedWithErrno (int error) { return failedWith (errorForErrno (error), error); }
-
-FormatResult succeeded()
-{
-    FormatResult result;
-    result.attempted = true;
-    return result;
-}
-
 //==============================================================================
 // Unpacks the checked entries below root (the new bundle's path inside the staging area). When durable,
 // each file starts on its way to the disk as soon as it is written.

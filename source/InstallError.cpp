@@ -22,6 +22,15 @@ InstallError errorForErrno (int errnoValue)
     }
 }
 
+FormatResult succeeded()
+{
+    FormatResult result;
+    result.attempted = true;
+    return result;
+}
+
+FormatResult failedWithErrno (int errnoValue) { return failedWith (errorForErrno (errnoValue), errnoValue); }
+
 FormatResult failedWith (InstallError error, int errnoValue)
 {
     FormatResult result;

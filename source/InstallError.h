@@ -34,8 +34,10 @@ struct FormatResult
     bool succeeded() const { return attempted && error == InstallError::none; }
 };
 
-// A failed outcome.
+// An attempted format that went well, a failed one, and one failed by an errno from a file-system call.
+FormatResult succeeded();
 FormatResult failedWith (InstallError error, int errnoValue = 0);
+FormatResult failedWithErrno (int errnoValue);
 
 // Short words for the screen and the terminal: "folder not writable", "disk full", ...; empty on success.
 juce::String reasonText (const FormatResult& result);
