@@ -41,17 +41,21 @@ juce::Image renderApplicationIcon (int side)
     if (svg == nullptr || side <= 0)
         return {};
 
-    // Drawn by its view box, not by the bounds of its shapes, so that the drawing's margin stays.
-    const auto viewBox = juce::StringArray::fromTokens (svg->getStringAttribute ("viewBox"), " ,", "");
-    const auto viewWidth = viewBox[2].getFloatValue();
     const auto drawing = juce::Drawable::createFromSVG (*svg);
 
-    if (drawing == nullptr || viewWidth <= 0.0f)
+    // Drawn by its view box (the parser's content area), not by the bounds of its shapes, so that the
+    // drawing's margin stays.
+    auto* composite = dynamic_cast<juce::DrawableComposite*> (drawing.get());
+
+    if (composite == nullptr || composite->getContentArea().isEmpty())
         return {};
 
     juce::Image image (juce::Image::ARGB, side, side, true);
     juce::Graphics g (image);
-    drawing->draw (g, 1.0f, juce::AffineTransform::scale ((float) side / viewWidth));
+    drawing->draw (g,
+                   1.0f,
+                   juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                       .getTransformToFit (composite->getContentArea(), image.getBounds().toFloat()));
     return image;
 }
 

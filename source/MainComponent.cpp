@@ -291,34 +291,33 @@ void MainComponent::paintRunResult (juce::Graphics& g)
 
     g.setFont (fontOfHeight (3.5f * u));
     auto line = area.withTrimmedTop (14.0f * u).withHeight (5.0f * u);
-    size_t lineIndex = 0;
 
-    const auto& results = session.runResults;
-
-    for (const auto& text : runResultLines (results, session.runWasUninstall))
+    for (int i = 0; i < numFormats; ++i)
     {
-        while (! results[lineIndex].attempted)
-            ++lineIndex;
+        const auto& result = session.runResults[(size_t) i];
 
-        g.setColour (results[lineIndex++].succeeded() ? colorLight2 : colorHighlight4);
-        g.drawText (text, line, juce::Justification::centred, true);
+        if (! result.attempted)
+            continue;
+
+        g.setColour (result.succeeded() ? colorLight2 : colorHighlight4);
+        g.drawText (runResultLine (i, result, session.runWasUninstall), line, juce::Justification::centred, true);
         line.translate (0.0f, 5.0f * u);
     }
 }
 
-juce::StringArray MainComponent::runResultLines (const std::array<FormatResult, 3>& results, bool wasUninstall)
+juce::String MainComponent::runResultLine (int format, const FormatResult& result, bool wasUninstall)
+{
+    return juce::String (formatTable[(size_t) format].name) + ": "
+           + (result.succeeded() ? juce::String (wasUninstall ? "uninstalled" : "installed") : reasonText (result));
+}
+
+juce::StringArray MainComponent::runResultLines (const std::array<FormatResult, numFormats>& results, bool wasUninstall)
 {
     juce::StringArray lines;
 
     for (int i = 0; i < numFormats; ++i)
-    {
-        const auto& result = results[(size_t) i];
-
-        if (result.attempted)
-            lines.add (juce::String (formatTable[(size_t) i].name) + ": "
-                       + (result.succeeded() ? juce::String (wasUninstall ? "uninstalled" : "installed")
-                                             : reasonText (result)));
-    }
+        if (results[(size_t) i].attempted)
+            lines.add (runResultLine (i, results[(size_t) i], wasUninstall));
 
     return lines;
 }

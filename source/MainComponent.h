@@ -58,6 +58,7 @@ public:
 
     // One line per format the run was asked to do: "CLAP: installed", "VST3: install folder is a file".
     static juce::StringArray runResultLines (const std::array<FormatResult, numFormats>& results, bool wasUninstall);
+    static juce::String runResultLine (int format, const FormatResult& result, bool wasUninstall);
 
     // The run's state: product, install folders, selection and results.
     InstallerSession session;
