@@ -153,7 +153,7 @@ namespace
 
         const auto file = session->settingsFile();
 
-        if (! file.existsAsFile())
+        if (! session->settingsFolder.isDirectory())
         {
             err << "cannot change the " << nameOf (format) << " folder: " << session->settingsFolder.getFullPathName()
                 << " does not exist" << std::endl;

@@ -243,6 +243,15 @@ class CommandLineTest(unittest.TestCase):
         self.assertIn(str(self.home / "Music" / "Veltrona"), err)
         self.assertEqual(list(self.home.iterdir()), [])
 
+        # A folder where the file should be: the message names that, not a missing settings folder.
+        self.settings.mkdir(parents=True)
+        before = self.tree()
+        code, out, err = self.run_installer("--set-folder", "clap=/opt/clap")
+        self.assertEqual((code, out), (1, ""))
+        self.assertIn("%s is not a settings file that can be read and rewritten" % self.settings, err)
+        self.assertNotIn("does not exist", err)
+        self.assertEqual(self.tree(), before)
+
     def test_the_window_without_a_display_says_so_and_writes_nothing(self):
         self.settings.parent.mkdir(parents=True)
         before = self.tree()
