@@ -24,7 +24,7 @@ std::string parentOf (const std::string& path)
     return slash == 0 ? std::string ("/") : path.substr (0, slash);
 }
 
-int removeTree (const std::string& path, bool makeWritable)
+int removeTree (const std::string& path)
 {
     struct stat info;
 
@@ -34,7 +34,7 @@ int removeTree (const std::string& path, bool makeWritable)
     if (! S_ISDIR (info.st_mode))
         return unlink (path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 
-    if (makeWritable && (info.st_mode & S_IRWXU) != S_IRWXU)
+    if ((info.st_mode & S_IRWXU) != S_IRWXU)
         chmod (path.c_str(), info.st_mode | S_IRWXU);
 
     std::vector<std::string> children;
@@ -54,7 +54,7 @@ int removeTree (const std::string& path, bool makeWritable)
     }
 
     for (auto& child : children)
-        if (const auto error = removeTree (child, makeWritable); error != 0 && firstError == 0)
+        if (const auto error = removeTree (child); error != 0 && firstError == 0)
             firstError = error;
 
     if (rmdir (path.c_str()) != 0 && errno != ENOENT && firstError == 0)

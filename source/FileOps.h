@@ -12,10 +12,10 @@ namespace FileOps
 // The folder holding path: "." for a bare name, "/" for a top-level one.
 std::string parentOf (const std::string& path);
 
-// Removes a file, a link or a folder with everything below it; links are removed, never followed.
-// Returns the first error met (0 when everything is gone). makeWritable lets it delete read-only folders
-// of its own staging area.
-int removeTree (const std::string& path, bool makeWritable);
+// Removes a file, a link or a folder with everything below it; links are removed, never followed, and
+// read-only folders are made writable first (it only ever removes our own staging areas).
+// Returns the first error met (0 when everything is gone).
+int removeTree (const std::string& path);
 
 // mkdir -p; an existing folder is fine, anything else in the way gives ENOTDIR.
 int makeFolders (const std::string& path);

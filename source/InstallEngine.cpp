@@ -44,7 +44,7 @@ public:
 
             if (entry.isDirectory)
             {
-                if (const auto error = FileOps::makeFolders (path); error != 0)
+                if (const auto error = makeFolder (path); error != 0)
                     return failedInStaging (error);
 
                 folders.push_back (path);
@@ -100,7 +100,7 @@ private:
     FormatResult unpackFile (const ZipReader::Entry& entry, const std::string& path)
     {
         if (path != root)
-            if (const auto error = FileOps::makeFolders (FileOps::parentOf (path)); error != 0)
+            if (const auto error = makeFolder (FileOps::parentOf (path)); error != 0)
                 return failedInStaging (error);
 
         // Read access too: deflated entries are inflated into the file's mapping.
@@ -128,10 +128,25 @@ private:
         return result;
     }
 
+    // Archives list a folder before its files: each folder is made once, not again for every file in it.
+    int makeFolder (const std::string& path)
+    {
+        if (made.count (path) != 0)
+            return 0;
+
+        const auto error = FileOps::makeFolders (path);
+
+        if (error == 0)
+            made.insert (path);
+
+        return error;
+    }
+
     std::string root;
     bool durable;
     EntryWriter writer;
     std::vector<std::string> files, folders;
+    std::set<std::string> made;
 };
 
 // The install folder, created with its parents when missing.
@@ -327,11 +342,18 @@ FormatResult uninstall (const Target& target, bool durable)
     }
 }
 
-// Staging areas of runs that are gone, in both places an install folder's areas can be.
-void removeStaleAround (const std::string& installPath)
+// Staging areas of runs that are gone, in both places an install folder's areas can be; the formats'
+// folders usually share their parent (the home folder), which is looked through once.
+void removeStaleAround (const std::vector<std::string>& installPaths)
 {
-    Staging::removeStale (FileOps::parentOf (installPath));
-    Staging::removeStale (installPath);
+    std::set<std::string> places;
+
+    for (auto& path : installPaths)
+        if (! path.empty())
+            places.insert ({ FileOps::parentOf (path), path });
+
+    for (auto& place : places)
+        Staging::removeStale (place);
 }
 } // namespace
 
@@ -393,9 +415,13 @@ std::array<FormatResult, 3>
             ended (i);
     }
 
+    std::vector<std::string> installPaths;
+
     for (auto& target : targets)
         if (! target.place.empty())
-            removeStaleAround (target.installPath);
+            installPaths.push_back (target.installPath);
+
+    removeStaleAround (installPaths);
 
     const auto runJob = [&] (size_t i)
     {
@@ -429,7 +455,10 @@ std::array<FormatResult, 3>
 
 void InstallEngine::removeStaleStaging (const std::array<juce::File, 3>& installFolders)
 {
+    std::vector<std::string> installPaths;
+
     for (auto& folder : installFolders)
-        if (const auto path = folder.getFullPathName().toStdString(); ! path.empty())
-            removeStaleAround (path);
+        installPaths.push_back (folder.getFullPathName().toStdString());
+
+    removeStaleAround (installPaths);
 }

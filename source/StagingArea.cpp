@@ -243,7 +243,7 @@ void Staging::Area::remove()
     if (! lock.isHeld())
         return;
 
-    if (FileOps::removeTree (folder, true) == 0)
+    if (FileOps::removeTree (folder) == 0)
         lock.release();
     else
         lock.abandon();
@@ -289,7 +289,7 @@ int Staging::removeStale (const std::string& place)
         if (areaLock.acquire (lockPath, false, false) != 0)
             continue;
 
-        if (FileOps::removeTree (lockPath.substr (0, lockPath.size() - std::strlen (lockSuffix)), true) != 0)
+        if (FileOps::removeTree (lockPath.substr (0, lockPath.size() - std::strlen (lockSuffix))) != 0)
         {
             areaLock.abandon();
             continue;
