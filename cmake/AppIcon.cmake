@@ -6,4 +6,4 @@ file (READ "${VL_APP_ICON_SVG}" VL_APP_ICON_SVG_TEXT)
 configure_file (cmake/AppIconSvg.h.in "${VL_GENERATED_DIR}/AppIconSvg.h" @ONLY)
 
 add_executable (vl_render_icon EXCLUDE_FROM_ALL scripts/render_icon.cpp)
-target_link_libraries (vl_render_icon PRIVATE vl_core vl_warnings)
+target_link_libraries (vl_render_icon PRIVATE vl_ui vl_warnings)

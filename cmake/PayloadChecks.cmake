@@ -3,7 +3,8 @@
 
 # JUCE's plug-in hosting (VST3 and LV2) compiled on its own, apart from the installer's modules, so that
 # the application build never pays for it.
-vl_add_juce_library (vl_host_juce juce::juce_audio_processors)
+vl_add_juce_library (vl_host_juce "${JUCE_MODULES_DIR}" juce::juce_audio_processors)
+target_link_libraries (vl_host_juce PUBLIC vl_juce_core juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 target_compile_definitions (vl_host_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 
 add_executable (vl_plugin_host "${PROJECT_SOURCE_DIR}/tests/hosts/PluginHost.cpp")

@@ -131,7 +131,7 @@ def wait_until(predicate, timeout=10.0, interval=0.1, what="condition"):
 
 def product_config():
     """The product's fixed texts (addresses, names) as the build carries them."""
-    text = (REPO_ROOT / "source" / "ProductConfig.h").read_text(encoding="utf-8")
+    text = (REPO_ROOT / "source" / "core" / "ProductConfig.h").read_text(encoding="utf-8")
     return dict(re.findall(r'\b(\w+)\s*=\s*"((?:[^"\\]|\\.)*)"\s*;', text))
 
 
@@ -139,11 +139,11 @@ FORMAT_FIELDS = ("name", "bundle_extension", "settings_key", "default_folder", "
 
 
 def format_table():
-    """The formats as the program's own table lists them (source/Formats.h): name -> FORMAT_FIELDS, in order."""
-    text = (REPO_ROOT / "source" / "Formats.h").read_text(encoding="utf-8")
+    """The formats as the program's own table lists them (source/core/Formats.h): name -> FORMAT_FIELDS, in order."""
+    text = (REPO_ROOT / "source" / "core" / "Formats.h").read_text(encoding="utf-8")
     row = r"\{\s*" + r",\s*".join([r'"([^"]*)"'] * len(FORMAT_FIELDS)) + r"\s*\}"
     rows = re.findall(row, text[text.index("formatTable"):])
-    assert rows, "no format rows in source/Formats.h"
+    assert rows, "no format rows in source/core/Formats.h"
     return {fields[0]: dict(zip(FORMAT_FIELDS, fields)) for fields in rows}
 
 

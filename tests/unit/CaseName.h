@@ -2,7 +2,7 @@
 // "a_readonly_bundle".
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 
 #include <string>
 

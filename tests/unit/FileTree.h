@@ -2,7 +2,7 @@
 // and a file's time and contents.
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 
 #include <dirent.h>
 #include <sys/stat.h>

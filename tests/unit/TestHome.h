@@ -1,7 +1,7 @@
 // A temporary home folder for a test: HOME points at it while the fixture lives, then it is removed.
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>

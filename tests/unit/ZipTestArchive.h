@@ -2,7 +2,7 @@
 // links, paths leaving the folder, bad checksums.
 #pragma once
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 #include <zlib.h>
 
 #include <cstdint>

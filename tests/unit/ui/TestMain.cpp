@@ -1,5 +1,5 @@
-// Entry point of the unit tests: JUCE's message manager and GUI subsystems live for the whole run, and every
-// test starts with the installer's look-and-feel as the default, as everything does in the program.
+// Entry point of the window unit tests: JUCE's message manager and GUI subsystems live for the whole run, and
+// every test starts with the installer's look-and-feel as the default, as everything does in the program.
 #include "LookAndFeel.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Hostile settings files, folder paths and home folders: each is answered at once, the input stays as it was,
 // and nothing is written where the user did not point.
 #include "FormatStatus.h"
+#include "Formats.h"
 #include "InstallEngine.h"
 #include "Paths.h"
 #include "SettingsFile.h"
-#include "Shared.h"
 #include "TestHome.h"
 
 #include <BinaryData.h>

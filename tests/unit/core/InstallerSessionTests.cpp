@@ -1,9 +1,8 @@
 // The install session without a window: settings at start, a run over a chosen subset, status, and a new
-// install folder stored exactly as the settings panel stores one.
+// install folder stored.
 #include "InstallerSession.h"
 #include "SettingsFile.h"
 #include "TestHome.h"
-#include "panel_settings.h"
 
 using InstallerSessionTest = TemporaryHome;
 
@@ -87,32 +86,6 @@ TEST_F (InstallerSessionTest, AFailingFormatLeavesTheOthersDone)
     EXPECT_TRUE (results[LV2].succeeded()) << reasonText (results[LV2]);
     EXPECT_FALSE (session.runSucceeded());
     EXPECT_EQ (session.status (LV2).state, FormatStatus::installed);
-}
-
-TEST_F (InstallerSessionTest, SetInstallFolderWritesTheSameBytesAsBrowse)
-{
-    const auto chosen = home.getChildFile ("Plug-ins & more/LV2 <new>");
-    InstallerSession session (home);
-    ASSERT_TRUE (session.settingsFolder.createDirectory());
-    session.readOrCreateSettings();
-
-    // The panel's BROWSE on a copy of the same file.
-    const auto browsed = home.getChildFile ("browsed/PluginManagerSettings.txt");
-    ASSERT_TRUE (browsed.getParentDirectory().createDirectory());
-    ASSERT_TRUE (session.settingsFile().copyFileTo (browsed));
-    panel_settings panel (browsed, nullptr);
-    panel.applyChosenFolder (LV2, chosen);
-
-    EXPECT_TRUE (session.setInstallFolder (LV2, chosen));
-    EXPECT_EQ (session.settingsFile().loadFileAsString(), browsed.loadFileAsString());
-    EXPECT_NE (browsed.loadFileAsString().indexOf ("LV2 &lt;new&gt;"), -1);
-    EXPECT_EQ (session.installFolders[LV2], chosen);
-
-    // Without a file to rewrite the folder holds for this session only, and nothing is created.
-    InstallerSession elsewhere (home.getChildFile ("bare-home"));
-    EXPECT_FALSE (elsewhere.setInstallFolder (VST3, chosen));
-    EXPECT_EQ (elsewhere.installFolders[VST3], chosen);
-    EXPECT_FALSE (home.getChildFile ("bare-home").exists());
 }
 
 TEST (FormatTable, EveryFormatsFilesAreEmbeddedAndItsNamesFindIt)

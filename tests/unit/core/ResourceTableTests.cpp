@@ -2,7 +2,7 @@
 #include "BinaryData.h"
 #include "ProjectInfo.h"
 
-#include <JuceHeader.h>
+#include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
 namespace

@@ -2,6 +2,7 @@
 #include "panel_settings.h"
 #include "PanelFrame.h"
 #include "Painting.h"
+#include "Formats.h"
 #include "Paths.h"
 #include "SettingsFile.h"
 

@@ -1,8 +1,6 @@
 // Theme palette, the extras' names and licence text shared by the main screen, the panels and the look-and-feel.
 #pragma once
 
-#include "Formats.h"
-
 #include <JuceHeader.h>
 
 // The palette: opaque colours parsed from "FF" + six hex digits (AARRGGBB).

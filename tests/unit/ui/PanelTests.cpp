@@ -1,6 +1,7 @@
 // The overlay panels: the shared frame (geometry, rounding, closing, painting), the licence, support and
 // settings panels, and the support mail link.
 #include "Painting.h"
+#include "InstallerSession.h"
 #include "TestHome.h"
 #include "ProductConfig.h"
 #include "panel_changelog.h"
@@ -644,4 +645,31 @@ TEST_F (PanelTest, SettingsPillsFollowTheButtonState)
         EXPECT_TRUE (sameColour (image.getPixelAt (inPill.x, inPill.y), colour)) << "state " << state;
         EXPECT_TRUE (sameColour (image.getPixelAt (484, 111), over (colorLight2.withAlpha (0.5f), colorDark1)));
     }
+}
+
+// The session stores a new install folder exactly as the settings panel's BROWSE does.
+TEST_F (PanelTest, SettingsBrowseWritesTheSameBytesAsTheSession)
+{
+    const auto chosen = home.getChildFile ("Plug-ins & more/LV2 <new>");
+    InstallerSession session (home);
+    ASSERT_TRUE (session.settingsFolder.createDirectory());
+    session.readOrCreateSettings();
+
+    // The panel's BROWSE on a copy of the same file.
+    const auto browsed = home.getChildFile ("browsed/PluginManagerSettings.txt");
+    ASSERT_TRUE (browsed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (session.settingsFile().copyFileTo (browsed));
+    panel_settings panel (browsed, nullptr);
+    panel.applyChosenFolder (LV2, chosen);
+
+    EXPECT_TRUE (session.setInstallFolder (LV2, chosen));
+    EXPECT_EQ (session.settingsFile().loadFileAsString(), browsed.loadFileAsString());
+    EXPECT_NE (browsed.loadFileAsString().indexOf ("LV2 &lt;new&gt;"), -1);
+    EXPECT_EQ (session.installFolders[LV2], chosen);
+
+    // Without a file to rewrite the folder holds for this session only, and nothing is created.
+    InstallerSession elsewhere (home.getChildFile ("bare-home"));
+    EXPECT_FALSE (elsewhere.setInstallFolder (VST3, chosen));
+    EXPECT_EQ (elsewhere.installFolders[VST3], chosen);
+    EXPECT_FALSE (home.getChildFile ("bare-home").exists());
 }
