@@ -19,8 +19,9 @@ namespace
 
     // Every command starts as the window does: the settings file is read, or created with the default
     // folders when it is missing and its folder exists; a file that cannot be used is named on err. Without a
-    // home folder there is no session. A system-wide command reads no settings: its folders are fixed.
-    std::unique_ptr<InstallerSession> startSession (bool system, CliOutput& output)
+    // home folder there is no session. A system-wide command reads no settings: its folders are fixed. readOnly:
+    // the settings file is read if it can be, and nothing on disk changes.
+    std::unique_ptr<InstallerSession> startSession (bool system, CliOutput& output, bool readOnly = false)
     {
         if (system)
         {
@@ -30,7 +31,9 @@ namespace
             for (int i = 0; i < numFormats; ++i)
                 session->installFolders[(size_t) i] = systemInstallFolder (i, systemRoot());
 
-            session->removeStaleStaging();
+            if (! readOnly)
+                session->removeStaleStaging();
+
             return session;
         }
 
@@ -40,6 +43,20 @@ namespace
         {
             output.error ("no home folder: " + session->homeProblem + "; nothing was done");
             return nullptr;
+        }
+
+        // A dry run changes nothing, not even the settings file or the folders it names.
+        if (readOnly)
+        {
+            const auto document = SettingsFile::readDocument (session->settingsFile());
+
+            if (document.root != nullptr)
+                for (const auto& format : formatTable)
+                    if (document.root->hasAttribute (format.settingsKey))
+                        session->applySetting (format.settingsKey,
+                                               document.root->getStringAttribute (format.settingsKey));
+
+            return session;
         }
 
         const auto outcome = session->readOrCreateSettings();
@@ -72,7 +89,7 @@ namespace
 
     int installUninstallOrVerify (const CommandLine::Command& command, CliOutput& output)
     {
-        const auto session = startSession (command.system, output);
+        const auto session = startSession (command.system, output, command.dryRun);
 
         if (session == nullptr)
             return exitFailed;

@@ -215,6 +215,9 @@ class CommandLineTest(unittest.TestCase):
         for word in ("--status", "--json", "--install", "--uninstall", "--set-folder", "vst3, clap, lv2"):
             self.assertIn(word, out)
         self.assertEqual(self.run_installer("--help")[1], out)
+        # Help wins over every other word, as GNU tools have it.
+        self.assertEqual(self.run_installer("--help", "--version"), (0, out, ""))
+        self.assertEqual(self.run_installer("--install", "aax", "--frobnicate", "-h"), (0, out, ""))
         self.assertEqual(self.tree(), before)
 
     def test_set_folder_writes_the_settings_file_byte_for_byte(self):

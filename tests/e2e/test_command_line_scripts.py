@@ -38,7 +38,7 @@ class CommandLineFixture(unittest.TestCase):
         return result.returncode, result.stdout.decode(), result.stderr.decode()
 
     def run_json(self, *args, env=None):
-        code, out, err = self.run_installer(*args, "--json", env=env)
+        code, out, err = self.run_installer("--json", *args, env=env)
         self.assertNotIn("\r", out)
         return code, json.loads(out), err
 
