@@ -150,9 +150,9 @@ std::vector<Result> carryOut (InstallerSession& session, const CommandLine::Comm
             else
             {
                 result.action = FormatRun::Action::failed;
-                result.error = ran.errnoValue == ETIMEDOUT && heldLock.isNotEmpty()
-                                   ? "another run holds " + heldLock
-                                   : withPath (reasonText (ran), result.folder);
+                result.errorSaid = ran.errnoValue == ETIMEDOUT && heldLock.isNotEmpty();
+                result.error =
+                    result.errorSaid ? "another run holds " + heldLock : withPath (reasonText (ran), result.folder);
             }
         }
 
@@ -194,7 +194,9 @@ int report (const InstallerSession& session,
         if (failed)
         {
             say (name + ": " + (verify ? "verify" : uninstall ? "uninstall" : "install") + " failed");
-            output.error (name + ": " + result.error);
+
+            if (! result.errorSaid)
+                output.error (name + ": " + result.error);
         }
         else if (verify)
         {

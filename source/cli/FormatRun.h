@@ -26,6 +26,7 @@ struct Result
     FormatStatus status;         // after the run
     juce::String folder;         // the install folder; empty when not configured
     juce::String error;          // failed: what went wrong, naming the path
+    bool errorSaid = false;      // the error was already said on stderr, once for the run
     BundleComparison comparison; // verify: how the bundle differs
 };
 

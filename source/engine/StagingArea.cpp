@@ -167,7 +167,10 @@ int Staging::lockPlaces (const std::vector<std::string>& places,
             if (error != EWOULDBLOCK)
                 return error;
 
-            if (waitLimit.count() >= 0 && std::chrono::steady_clock::now() - start >= waitLimit)
+            // One reading of the clock for both checks: a wait bounded at a second or less is never told.
+            const auto waited = std::chrono::steady_clock::now() - start;
+
+            if (waitLimit.count() >= 0 && waited >= waitLimit)
             {
                 if (heldElsewhere != nullptr)
                     *heldElsewhere = lockPath;
@@ -175,7 +178,7 @@ int Staging::lockPlaces (const std::vector<std::string>& places,
                 return ETIMEDOUT;
             }
 
-            if (! told && std::chrono::steady_clock::now() - start >= longWait)
+            if (! told && waited >= longWait)
             {
                 told = true;
 

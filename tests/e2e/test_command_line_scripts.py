@@ -115,7 +115,8 @@ class ScriptedCommandLineTest(CommandLineFixture):
             fcntl.flock(lock, fcntl.LOCK_EX)
             code, out, err = self.run_installer("--install", "lv2", "--wait", "1")
         self.assertEqual(code, 1)
-        self.assertIn("vl_installer: another run holds %s\n" % lock_path, err)
+        self.assertEqual(err, "vl_installer: another run holds %s\n" % lock_path)
+        self.assertEqual(out, "LV2: install failed\n")
         self.assertFalse(bundle_path(self.home, "LV2").exists())
         self.assertEqual(self.run_installer("--install", "lv2", "--wait=1")[0], 0)
 
