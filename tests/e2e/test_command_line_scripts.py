@@ -169,6 +169,16 @@ class ScriptedCommandLineTest(CommandLineFixture):
         self.assertTrue(bundle_path(self.home, "CLAP").is_file())
         self.assertEqual(self.run_installer("--verify", "clap")[0], 0)
 
+    def test_json_gives_a_home_that_is_not_utf8_byte_for_byte(self):
+        home = Path(os.fsdecode(bytes(self.root) + b"/caf\xe9"))
+        (home / "Music" / "Veltrona").mkdir(parents=True)
+        env = self.environment(HOME=os.fsencode(str(home)))
+        result = subprocess.run([INSTALLER, "--install", "lv2", "--json"], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertIn(b'"folder": "%s/caf\\u00e9/.lv2"' % bytes(self.root), result.stdout)
+        self.assertTrue((home / ".lv2" / "Quillon.lv2").is_dir(), "the bundle went to the folder with the raw byte")
+
 
 class SystemInstallTest(CommandLineFixture):
     def system_folder(self, fmt):
