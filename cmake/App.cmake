@@ -25,7 +25,7 @@ vl_add_layer (vl_engine engine)
 target_link_libraries (vl_engine PUBLIC vl_juce_core PRIVATE PkgConfig::LIBDEFLATE)
 
 vl_add_layer (vl_core core)
-target_link_libraries (vl_core PUBLIC vl_engine vl_resources)
+target_link_libraries (vl_core PUBLIC vl_engine vl_resources PRIVATE PkgConfig::LIBDEFLATE)
 
 vl_add_layer (vl_cli cli)
 target_link_libraries (vl_cli PUBLIC vl_core PRIVATE ${CMAKE_DL_LIBS})

@@ -6,6 +6,10 @@
 
 #include "ProjectInfo.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <iostream>
 
 class vl_installerApplication final : public juce::JUCEApplication
@@ -35,6 +39,13 @@ JUCE_CREATE_APPLICATION_DEFINE (vl_installerApplication)
 // and the window is not tried without a display (JUCE would crash on the way there).
 int main (int argc, char* argv[])
 {
+    // A closed standard stream is given /dev/null before anything is opened, so that no lock or bundle file
+    // can take its number. Output and error get it read-only: writing to a closed stream still fails.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl (fd, F_GETFD) < 0 && errno == EBADF)
+            if (open ("/dev/null", O_RDONLY) != fd)
+                return CommandRunner::exitFailed;
+
     juce::StringArray arguments;
 
     for (int i = 1; i < argc; ++i)
@@ -53,7 +64,8 @@ int main (int argc, char* argv[])
 
     if (const auto reason = missingDisplayReason(); reason.isNotEmpty())
     {
-        std::cerr << "no X display (" << reason << "); see --help for the command line" << std::endl;
+        std::cerr << ProjectInfo::projectName << ": no X display (" << reason << "); see --help for the command line"
+                  << std::endl;
         return CommandRunner::exitFailed;
     }
 

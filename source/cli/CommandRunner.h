@@ -1,9 +1,9 @@
 // Carries out a command given on the command line, without a window or an X connection: status, install,
-// uninstall, set-folder, help, version. Results go to out, failures (naming the format) to err.
+// uninstall, verify, set-folder, help, version. Results go to out, notes and failures (naming the format and
+// the path) to err.
 #pragma once
 
 #include "CommandLine.h"
-#include "FormatStatus.h"
 
 #include <ostream>
 
@@ -12,24 +12,9 @@ namespace CommandRunner
 enum ExitCode
 {
     exitDone = 0,
-    exitFailed = 1, // a format or the settings file failed; the rest was still done
-    exitUsage = 2   // the command line was not understood; nothing was touched
+    exitFailed = 1, // a format, the settings file or the output failed; the rest was still done
+    exitUsage = 2   // the command line was not understood, or asked for what this user may not; nothing was touched
 };
-
-// What the status of one format is, as the command line states it.
-struct StatusRow
-{
-    juce::String format; // "VST3"
-    FormatStatus::State state = FormatStatus::notInstalled;
-    juce::String version; // empty when unknown
-    juce::String folder;  // empty when not configured
-};
-
-// One line per row: name, state in words, version when known, folder.
-juce::String statusText (const std::array<StatusRow, numFormats>& rows);
-
-// An array of {"format", "state", "version" (or null), "folder"}.
-juce::String statusJson (const std::array<StatusRow, numFormats>& rows);
 
 int run (const CommandLine::Command& command, std::ostream& out, std::ostream& err);
 } // namespace CommandRunner

@@ -91,6 +91,53 @@ FormatStatus InstallerSession::status (int format) const
     return detectFormatStatus (format, installFolders[(size_t) format], product.name, product.version);
 }
 
+BundleComparison InstallerSession::compareWithCarried (int format, const juce::File& bundle) const
+{
+    const auto archive = embeddedFile (formatTable[(size_t) format].archiveFile);
+    return compareBundle (bundle.getFullPathName().toStdString(),
+                          product.bundleName (format).toStdString(),
+                          archive.data,
+                          archive.size);
+}
+
+FormatStatus InstallerSession::checkedStatus (int format, BundleComparison* comparison) const
+{
+    auto checked = status (format);
+
+    if (checked.state == FormatStatus::notConfigured)
+        return checked;
+
+    const auto bundle = bundleOf (format);
+    const auto compared = compareWithCarried (format, bundle);
+
+    if (comparison != nullptr)
+        *comparison = compared;
+
+    if (compared.outcome == BundleComparison::absent)
+    {
+        checked.state = FormatStatus::notInstalled;
+        checked.installedVersion = {};
+    }
+    else if (compared.outcome == BundleComparison::identical)
+    {
+        checked.state = FormatStatus::installed;
+        checked.installedVersion = product.version;
+    }
+    else
+    {
+        checked.installedVersion = declaredBundleVersion (format, bundle);
+        // An LV2's "minor.micro" is not on the product's scale: only versions of the same form compare.
+        const auto& declared = checked.installedVersion;
+        const auto comparable =
+            declared.isNotEmpty()
+            && declared.retainCharacters (".").length() == product.version.retainCharacters (".").length();
+        const auto older = comparable && declared.compareNatural (product.version) < 0;
+        checked.state = older ? FormatStatus::needsUpdate : FormatStatus::modified;
+    }
+
+    return checked;
+}
+
 const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall, const RunOptions& options)
 {
     std::array<InstallJob, numFormats> jobs;

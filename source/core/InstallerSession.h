@@ -2,6 +2,7 @@
 // settings file, the selection, and what the last run did. The main screen and the command line both drive it.
 #pragma once
 
+#include "BundleCheck.h"
 #include "FormatStatus.h"
 #include "Formats.h"
 #include "InstallEngine.h"
@@ -62,6 +63,13 @@ public:
     juce::File bundleOf (int format) const;
     bool isConfigured (int format) const;
     FormatStatus status (int format) const;
+
+    // The status with the bundle compared, file by file, to the one carried: installed (with the carried
+    // version) only when identical; when it differs, needsUpdate if it declares an older version, else modified.
+    FormatStatus checkedStatus (int format, BundleComparison* comparison = nullptr) const;
+
+    // Compares a bundle of a format (at any path) with the one carried.
+    BundleComparison compareWithCarried (int format, const juce::File& bundle) const;
 
     // Installs (or uninstalls) the selected formats with the embedded archives, keeps the results, clears the
     // selection and marks the run finished. options: as for InstallEngine::run.

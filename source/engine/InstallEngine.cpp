@@ -400,7 +400,14 @@ std::array<FormatResult, 3>
     };
 
     std::vector<Staging::HeldLock> locks;
-    const auto lockError = Staging::lockPlaces (places, options.onLongWait, locks);
+    std::string heldElsewhere;
+    const auto lockError =
+        Staging::lockPlaces (places, options.onLongWait, locks, options.lockWaitLimit, &heldElsewhere);
+
+    if (lockError == ETIMEDOUT && options.onLockTimeout)
+        options.onLockTimeout (heldElsewhere);
+    else if (lockError == 0 && options.onLocksHeld)
+        options.onLocksHeld();
 
     // Formats with nothing to do on disk, or that cannot wait their turn, are done now.
     for (size_t i = 0; i < jobs.size(); ++i)

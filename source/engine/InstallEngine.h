@@ -6,7 +6,9 @@
 
 #include <juce_core/juce_core.h>
 #include <array>
+#include <chrono>
 #include <functional>
+#include <string>
 
 // One format's part of a run.
 struct InstallJob
@@ -27,6 +29,16 @@ struct RunOptions
 
     // Called once when the run has waited over a second for another run on the same folders.
     std::function<void()> onLongWait;
+
+    // How long to wait for another run's lock before giving up (those formats then fail with ETIMEDOUT);
+    // negative: as long as it takes.
+    std::chrono::milliseconds lockWaitLimit{ -1 };
+
+    // Called when the run gave up waiting, with the path of the lock another run holds.
+    std::function<void (const std::string& lockPath)> onLockTimeout;
+
+    // Called once the run holds its folders, before any of them changes.
+    std::function<void()> onLocksHeld;
 
     // Called with each attempted format as soon as its part has ended, on the thread that did it.
     std::function<void (int format)> formatDone;

@@ -125,7 +125,9 @@ void Staging::HeldLock::abandon()
 //==============================================================================
 int Staging::lockPlaces (const std::vector<std::string>& places,
                          const std::function<void()>& onLongWait,
-                         std::vector<HeldLock>& locks)
+                         std::vector<HeldLock>& locks,
+                         std::chrono::milliseconds waitLimit,
+                         std::string* heldElsewhere)
 {
     // One lock per folder, however it is spelled, taken in the order of the folders' identities.
     std::vector<std::tuple<dev_t, ino_t, std::string>> order;
@@ -165,7 +167,18 @@ int Staging::lockPlaces (const std::vector<std::string>& places,
             if (error != EWOULDBLOCK)
                 return error;
 
-            if (! told && std::chrono::steady_clock::now() - start >= longWait)
+            // One reading of the clock for both checks: a wait bounded at a second or less is never told.
+            const auto waited = std::chrono::steady_clock::now() - start;
+
+            if (waitLimit.count() >= 0 && waited >= waitLimit)
+            {
+                if (heldElsewhere != nullptr)
+                    *heldElsewhere = lockPath;
+
+                return ETIMEDOUT;
+            }
+
+            if (! told && waited >= longWait)
             {
                 told = true;
 

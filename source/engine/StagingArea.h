@@ -2,6 +2,7 @@
 // only while a run holds it, so a staging area whose lock anyone can take was left by a run that is gone.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,10 +45,13 @@ private:
 
 // Takes the run locks of several places (each place's runLockName) in one fixed order, so that two runs
 // can never wait for each other. Calls onLongWait once when the wait has taken over a second.
-// Returns 0 or the errno value of the first lock that could not be taken (then none is held).
+// Returns 0 or the errno value of the first lock that could not be taken (then none is held). With a
+// waitLimit of zero or more, gives up after that long with ETIMEDOUT and puts the lock's path in heldElsewhere.
 int lockPlaces (const std::vector<std::string>& places,
                 const std::function<void()>& onLongWait,
-                std::vector<HeldLock>& locks);
+                std::vector<HeldLock>& locks,
+                std::chrono::milliseconds waitLimit = std::chrono::milliseconds (-1),
+                std::string* heldElsewhere = nullptr);
 
 // A fresh staging folder in a place, held by its lock until it is removed.
 class Area final

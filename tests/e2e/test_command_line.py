@@ -88,7 +88,9 @@ class CommandLineTest(unittest.TestCase):
         return bundle_path(self.home, fmt)
 
     def run_installer(self, *args, display=None):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(self.home), "LANG": "C.UTF-8"}
+        # The system folders are looked at below an empty root: what this machine has installed stays out.
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(self.home), "LANG": "C.UTF-8",
+               "VL_SYSTEM_ROOT": str(self.root / "system")}
         if display:
             env["DISPLAY"] = display
         result = subprocess.run([INSTALLER, *args], env=env, cwd=self.home, stdout=subprocess.PIPE,
@@ -126,16 +128,19 @@ class CommandLineTest(unittest.TestCase):
         lines = out.splitlines()
         self.assertEqual([line.split()[0] for line in lines], ["VST3", "CLAP", "LV2"], out)
         self.assertEqual(lines[0].split(), ["VST3", "needs", "update", "2.2.9", str(self.folder("VST3"))])
-        self.assertEqual(lines[1].split(), ["CLAP", "installed", str(self.folder("CLAP"))])
+        # A file that is not the CLAP carried: modified, and a CLAP's version cannot be read without its code.
+        self.assertEqual(lines[1].split(), ["CLAP", "modified", "unknown", str(self.folder("CLAP"))])
         self.assertEqual(lines[2].split(), ["LV2", "not", "configured"])
 
         code, out, err = self.run_installer("--status", "--json")
         self.assertEqual((code, err), (0, ""))
+        none = {"otherCopies": [], "hostsPrefer": None}
         self.assertEqual(json.loads(out), [
-            {"format": "VST3", "state": "needs-update", "version": "2.2.9", "folder": str(self.folder("VST3"))},
-            {"format": "CLAP", "state": "installed", "version": None, "folder": str(self.folder("CLAP"))},
-            {"format": "LV2", "state": "not-configured", "version": None, "folder": ""},
+            dict(none, format="VST3", state="needs-update", version="2.2.9", folder=str(self.folder("VST3"))),
+            dict(none, format="CLAP", state="modified", version=None, folder=str(self.folder("CLAP"))),
+            dict(none, format="LV2", state="not-configured", version=None, folder=""),
         ])
+        self.assertNotIn("\r", out)
 
         # Uninstalling states the other two states: not installed, and installed with the version carried.
         self.bundle("CLAP").unlink()
@@ -166,7 +171,7 @@ class CommandLineTest(unittest.TestCase):
         self.folder("VST3").write_bytes(b"a file where the VST3 folder should be")
         code, out, err = self.run_installer("--install")
         self.assertEqual(code, 1)
-        self.assertEqual(err, "VST3: install folder is a file\n")
+        self.assertEqual(err, "vl_installer: VST3: install folder is a file: %s\n" % self.folder("VST3"))
         self.assertEqual(out.splitlines(), [
             "VST3: install failed",
             "CLAP: installed 2.3.0 in %s" % self.folder("CLAP"),
@@ -183,7 +188,9 @@ class CommandLineTest(unittest.TestCase):
             (["--install", "vst3,,lv2"], "'vst3,,lv2'"),
             (["--uninstall", "lv2", "clap"], "'clap'"),
             (["--status", "--install"], "'--install'"),
-            (["--install", "--json"], "'--json'"),
+            (["--verify", "--dry-run"], "'--dry-run'"),
+            (["--install=aax"], "'aax'"),
+            (["--system", "--set-folder", "lv2=/x"], "'--system'"),
             (["--set-folder"], "--set-folder"),
             (["--set-folder", "vst4=/x"], "'vst4'"),
             (["--set-folder", "lv2="], "'lv2='"),
@@ -208,6 +215,9 @@ class CommandLineTest(unittest.TestCase):
         for word in ("--status", "--json", "--install", "--uninstall", "--set-folder", "vst3, clap, lv2"):
             self.assertIn(word, out)
         self.assertEqual(self.run_installer("--help")[1], out)
+        # Help wins over every other word, as GNU tools have it.
+        self.assertEqual(self.run_installer("--help", "--version"), (0, out, ""))
+        self.assertEqual(self.run_installer("--install", "aax", "--frobnicate", "-h"), (0, out, ""))
         self.assertEqual(self.tree(), before)
 
     def test_set_folder_writes_the_settings_file_byte_for_byte(self):
@@ -237,11 +247,13 @@ class CommandLineTest(unittest.TestCase):
         self.assertIn(str(self.settings), err)
         self.assertEqual(self.settings.read_bytes(), b"not xml")
 
-    def test_set_folder_without_the_settings_folder_fails_and_creates_nothing(self):
+    def test_set_folder_on_a_fresh_account_creates_the_settings_folder_and_says_so(self):
         code, out, err = self.run_installer("--set-folder", "clap=/opt/clap")
-        self.assertEqual((code, out), (1, ""))
-        self.assertIn(str(self.home / "Music" / "Veltrona"), err)
-        self.assertEqual(list(self.home.iterdir()), [])
+        self.assertEqual((code, out), (0, "CLAP install folder: /opt/clap\n"))
+        self.assertEqual(err, "vl_installer: created %s for the settings file\n" % self.settings.parent)
+        self.assertIn(b'CLAP_Path="/opt/clap"', self.settings.read_bytes())
+        self.assertIn(b'VST3_Path="%s"' % str(self.folder("VST3")).encode(), self.settings.read_bytes())
+        self.settings.unlink()
 
         # A folder where the file should be: the message names that, not a missing settings folder.
         self.settings.mkdir(parents=True)
@@ -257,7 +269,7 @@ class CommandLineTest(unittest.TestCase):
         before = self.tree()
         code, out, err = self.run_installer()
         self.assertEqual((code, out), (1, ""))
-        self.assertEqual(err, "no X display (DISPLAY is not set); see --help for the command line\n")
+        self.assertEqual(err, "vl_installer: no X display (DISPLAY is not set); see --help for the command line\n")
         self.assertEqual(self.tree(), before, "not even the settings file is created")
 
         # A display that does not answer: the window tries it (the stand-in sees it) and gives up the same way.
@@ -265,7 +277,7 @@ class CommandLineTest(unittest.TestCase):
         self.addCleanup(server.close)
         code, out, err = self.run_installer(display=server.display)
         self.assertEqual((code, out), (1, ""))
-        self.assertEqual(err, "no X display (cannot open display %s); see --help for the command line\n"
+        self.assertEqual(err, "vl_installer: no X display (cannot open display %s); see --help for the command line\n"
                          % server.display)
         self.assertGreater(server.settled_connections(), 0)
         self.assertEqual(self.tree(), before)

@@ -51,6 +51,33 @@ const Accepted acceptedCases[] = {
     { "-h", Action::help, none, false },
     { "--version", Action::version, none, false },
     { "-V", Action::version, none, false },
+    { "--verify", Action::verify, all, false },
+    { "--verify clap,vst3 --json", Action::verify, vst3AndClap, true },
+    { "--install=lv2", Action::install, onlyLv2, false },
+    { "--install=LV2 --json", Action::install, onlyLv2, true },
+    { "--uninstall -- lv2", Action::uninstall, onlyLv2, false },
+    { "--install --", Action::install, all, false },
+    { "--status --json --system", Action::status, none, true },
+    // Help wins over everything before "--", even words it does not know.
+    { "--help --version", Action::help, none, false },
+    { "--install aax --frobnicate -h", Action::help, none, false },
+};
+
+struct Modifiers
+{
+    const char* arguments;
+    bool dryRun, quiet, system;
+    double waitSeconds;
+};
+
+const Modifiers modifierCases[] = {
+    { "--install", false, false, false, -1.0 },
+    { "--install --dry-run", true, false, false, -1.0 },
+    { "--uninstall vst3 --quiet", false, true, false, -1.0 },
+    { "--install --wait 10", false, false, false, 10.0 },
+    { "--install --wait=0.5 --system", false, false, true, 0.5 },
+    { "--wait 0 --uninstall", false, false, false, 0.0 },
+    { "--verify --system --quiet", false, true, true, -1.0 },
 };
 
 const FolderSetting folderCases[] = {
@@ -70,11 +97,29 @@ const Refused refusedCases[] = {
     { "--install vst3,", "'vst3,'" },
     { "--install ,lv2", "',lv2'" },
     { "--install vst3 clap", "'clap'" },
-    { "--install --json", "'--json'" },
+    { "--set-folder vst3=/x --json", "'--json'" },
     { "--json", "'--json'" },
     { "--status --install", "'--install'" },
     { "--install lv2 --uninstall", "'--uninstall'" },
-    { "--help --version", "'--version'" },
+    { "--version --status", "'--status'" },
+    { "--install=aax", "'aax'" },
+    { "--status=x", "'--status'" },
+    { "--json=yes --status", "'--json'" },
+    { "--frobnicate=1", "'--frobnicate'" },
+    { "--verify --dry-run", "'--dry-run'" },
+    { "--status --wait 3", "'--wait'" },
+    { "--install --wait", "--wait" },
+    { "--install --wait soon", "'soon'" },
+    { "--install --wait -1", "--wait" },
+    { "--install --wait 1.2.3", "'1.2.3'" },
+    { "--set-folder vst3=/x --system", "'--system'" },
+    { "--status --quiet", "'--quiet'" },
+    { "--dry-run", "'--dry-run'" },
+    { "--status -- vst3", "'vst3'" },
+    { "--install lv2 -- vst3", "'vst3'" },
+    { "--install -- vst3 clap", "'clap'" },
+    { "-- --install", "'--install'" },
+    { "--install -- aax", "'aax'" },
     { "--set-folder", "--set-folder" },
     { "--set-folder --status", "--set-folder" },
     { "--set-folder vst3", "'vst3'" },
@@ -97,6 +142,53 @@ TEST (CommandLine, AcceptsEachCommandWithItsFormats)
         EXPECT_EQ (result.command.formats, c.formats);
         EXPECT_EQ (result.command.json, c.json);
     }
+}
+
+TEST (CommandLine, ModifiersAreTakenWithTheirCommands)
+{
+    for (const auto& c : modifierCases)
+    {
+        SCOPED_TRACE (c.arguments);
+        const auto result = CommandLine::parse (split (c.arguments));
+        ASSERT_TRUE (result.ok()) << result.error;
+        EXPECT_EQ (result.command.dryRun, c.dryRun);
+        EXPECT_EQ (result.command.quiet, c.quiet);
+        EXPECT_EQ (result.command.system, c.system);
+        EXPECT_DOUBLE_EQ (result.command.waitSeconds, c.waitSeconds);
+    }
+}
+
+TEST (CommandLine, SetFolderAcceptsItsValueAfterAnEqualsSign)
+{
+    const auto result = CommandLine::parse ({ "--set-folder=lv2=/a=b" });
+    ASSERT_TRUE (result.ok()) << result.error;
+    EXPECT_EQ (result.command.folderFormat, 2);
+    EXPECT_EQ (result.command.folderPath, juce::String ("/a=b"));
+}
+
+TEST (CommandLine, HelpListsEveryOptionOfTheTableWithItsHelpLine)
+{
+    const auto help = CommandLine::helpText();
+
+    for (size_t i = 0; i < CommandLine::numOptions; ++i)
+    {
+        const auto& option = CommandLine::options[i];
+        SCOPED_TRACE (option.name);
+        const auto line =
+            help.fromFirstOccurrenceOf (
+                    juce::String ("  ")
+                        + (option.shortName != nullptr ? option.shortName + juce::String (", ") : juce::String())
+                        + option.name,
+                    false,
+                    false)
+                .upToFirstOccurrenceOf ("\n", false, false);
+        EXPECT_TRUE (line.endsWith (option.help)) << help;
+
+        // Every option in the table is understood by the parser.
+        EXPECT_FALSE (CommandLine::parse ({ option.name }).error.startsWith ("unknown option"));
+    }
+
+    EXPECT_TRUE (help.contains ("CLAP names no folder below /usr/local"));
 }
 
 TEST (CommandLine, SetFolderTakesTheFormatAndThePathAsGiven)

@@ -310,6 +310,51 @@ TEST_F (InstallRunTest, ASecondRunWaitsForTheFirstAndSaysSoAfterASecond)
     EXPECT_TRUE (installerLeftovers (treeOf (plugins)).empty());
 }
 
+TEST_F (InstallRunTest, ABoundedWaitGivesUpNamingTheLockAndTheRunSaysWhenItHoldsTheFolders)
+{
+    ASSERT_TRUE (vst3Folder.createDirectory());
+    const auto lockPath = (plugins.getFullPathName() + "/" + Staging::runLockName).toStdString();
+    Staging::HeldLock firstRun;
+    ASSERT_EQ (firstRun.acquire (lockPath, true, false), 0);
+
+    const auto zip = ZipTestArchive::build (bundleItems);
+    std::array<InstallJob, 3> jobs;
+    jobs[0] = { true, vst3Folder, "Quillon.vst3", zip.getData(), zip.getSize() };
+
+    std::mutex eventsLock;
+    std::vector<std::string> events;
+    const auto record = [&] (const std::string& event)
+    {
+        const std::lock_guard<std::mutex> guard (eventsLock);
+        events.push_back (event);
+    };
+
+    RunOptions options;
+    options.lockWaitLimit = std::chrono::milliseconds (200);
+    options.onLockTimeout = [&] (const std::string& path) { record ("gave up on " + path); };
+    options.onLocksHeld = [&] { record ("held"); };
+
+    auto results = InstallEngine::run (jobs, false, options);
+    EXPECT_EQ (results[0].errnoValue, ETIMEDOUT);
+    EXPECT_FALSE (bundle.exists());
+    EXPECT_EQ (events, std::vector<std::string>{ "gave up on " + lockPath });
+
+    // Unbounded, the wait is told before the run holds the folders.
+    events.clear();
+    std::promise<void> told;
+    options.lockWaitLimit = std::chrono::milliseconds (-1);
+    options.onLongWait = [&]
+    {
+        record ("waiting");
+        told.set_value();
+    };
+    auto second = std::async (std::launch::async, [&] { return InstallEngine::run (jobs, false, options); });
+    ASSERT_EQ (told.get_future().wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    firstRun.release();
+    EXPECT_TRUE (second.get()[0].succeeded());
+    EXPECT_EQ (events, (std::vector<std::string>{ "waiting", "held" }));
+}
+
 TEST_F (InstallRunTest, RacingInstallsAndUninstallsAllSucceedAndLeaveABundleWholeOrAbsent)
 {
     std::atomic<int> failures{ 0 };
