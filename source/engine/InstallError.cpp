@@ -1,6 +1,8 @@
 // Install errors: classifying an errno and the words that name an error.
 #include "InstallError.h"
 
+#include "StagingArea.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +19,8 @@ InstallError errorForErrno (int errnoValue)
             return InstallError::notWritable;
         case ENAMETOOLONG:
             return InstallError::pathTooLong;
+        case ELOOP:
+            return InstallError::linkInTheWay;
         default:
             return InstallError::systemError;
     }
@@ -66,8 +70,13 @@ juce::String reasonText (const FormatResult& result)
             return "refused archive entry";
         case InstallError::outOfMemory:
             return "out of memory";
-        case InstallError::stagingFailed:
-            return "could not stage the bundle";
+        case InstallError::linkInTheWay:
+            return "a link is in the way (links are not followed there)";
+        case InstallError::changeableByOthers:
+            return result.path + " is writable by other users; refused when running as root";
+        case InstallError::notOurLockFile:
+            return result.path + " is not our lock file ("
+                   + juce::String (Staging::describeNotOurLock (result.errnoValue)) + ")";
         case InstallError::systemError:
             break;
     }
