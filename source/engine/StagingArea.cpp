@@ -103,7 +103,7 @@ int Staging::HeldLock::acquire (int lockFolder, const std::string& lockName, boo
     for (;;)
     {
         // Never blocking on a FIFO that someone put there, never through a link.
-        const auto flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
+        const auto flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
         const auto file = openat (lockFolder, lockName.c_str(), flags, 0600);
 
         if (file < 0)
@@ -263,7 +263,7 @@ int Staging::Area::create (const Place& where)
         // The lock comes first: a folder of ours never exists without its lock.
         HeldLock areaLock;
         const auto lockName = candidate + lockSuffix;
-        const auto file = openat (copy, lockName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const auto file = openat (copy, lockName.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 
         if (file < 0)
         {
@@ -299,6 +299,9 @@ int Staging::Area::create (const Place& where)
             areaLock.abandon();
             return error;
         }
+
+        // Whatever the umask, the run itself must be able to work in its area.
+        fchmod (area.get(), 0700);
 
         name = candidate;
         lock = std::move (areaLock);
