@@ -160,6 +160,13 @@ namespace
             return exitFailed;
         }
 
+        if (SettingsFile::isReadOnly (file))
+        {
+            err << "cannot change the " << nameOf (format) << " folder: " << file.getFullPathName()
+                << " is read-only (its owner has no write permission); it was left as it is" << std::endl;
+            return exitFailed;
+        }
+
         if (! session->setInstallFolder (format, folder))
         {
             err << "cannot change the " << nameOf (format) << " folder: " << file.getFullPathName()

@@ -183,8 +183,18 @@ void panel_settings::browse (int row)
                                                    false,
                                                    nullptr);
 
+    // JUCE's Linux chooser makes its start folder the working folder and leaves it so. The process's working
+    // folder stays ours: a folder someone else can write must never become where names are looked up.
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                          [this, row] (const juce::FileChooser& fc) { applyChosenFolder (row, fc.getResult()); });
+                          [this, row, workingFolder] (const juce::FileChooser& fc)
+                          {
+                              workingFolder.setAsCurrentWorkingDirectory();
+                              applyChosenFolder (row, fc.getResult());
+                          });
+
+    workingFolder.setAsCurrentWorkingDirectory();
 }
 
 void panel_settings::applyChosenFolder (int row, const juce::File& result)
