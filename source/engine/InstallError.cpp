@@ -44,7 +44,9 @@ FormatResult failedWith (InstallError error, int errnoValue)
     return result;
 }
 
-juce::String reasonText (const FormatResult& result)
+namespace
+{
+juce::String words (const FormatResult& result)
 {
     switch (result.error)
     {
@@ -84,4 +86,17 @@ juce::String reasonText (const FormatResult& result)
     // Runs may end on worker threads: the thread-safe form, GNU flavour (returns the text to use).
     char buffer[256] = {};
     return juce::String (strerror_r (result.errnoValue, buffer, sizeof (buffer))).toLowerCase();
+}
+} // namespace
+
+juce::String reasonText (const FormatResult& result)
+{
+    const auto text = words (result);
+
+    // Errors that name their file say so themselves; the others name it after their words (a lock's path).
+    if (result.path.isEmpty() || result.error == InstallError::changeableByOthers
+        || result.error == InstallError::notOurLockFile)
+        return text;
+
+    return text + " (" + result.path + ")";
 }

@@ -207,7 +207,16 @@ void panel_settings::applyChosenFolder (int row, const juce::File& result)
     const auto& key = entries[index].settingsKey;
 
     showPath (index, path);
-    writeSetting (key, path);
+
+    // A settings file its owner made read-only is never rewritten: the folder holds for this session only.
+    if (SettingsFile::isReadOnly (settingsFile))
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                "Settings file is read-only",
+                                                settingsFile.getFullPathName()
+                                                    + " is read-only, so the new folder was not stored in it. It is"
+                                                      " used until the installer closes.");
+    else
+        writeSetting (key, path);
 
     if (settingsCallback)
         settingsCallback (key, path);
