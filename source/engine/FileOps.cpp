@@ -86,14 +86,20 @@ namespace
     // The first folder among path and those above it that others can change; links are looked at as links.
     std::string firstChangeable (const std::string& path, std::string& deepestExisting)
     {
-        for (size_t end = 0; end != std::string::npos;)
+        // "/" first, then each longer prefix up to the whole path.
+        std::vector<std::string> prefixes{ "/" };
+
+        for (auto slash = path.find ('/', 1);; slash = path.find ('/', slash + 1))
         {
-            end = path.find ('/', end + 1);
-            auto prefix = path.substr (0, end);
+            if (auto prefix = path.substr (0, slash); prefix.size() > 1)
+                prefixes.push_back (std::move (prefix));
 
-            if (prefix.empty())
-                prefix = "/";
+            if (slash == std::string::npos)
+                break;
+        }
 
+        for (auto& prefix : prefixes)
+        {
             struct stat info;
 
             if (lstat (prefix.c_str(), &info) != 0)

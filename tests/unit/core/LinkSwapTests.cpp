@@ -283,3 +283,34 @@ TEST_F (LinkSwapTest, TargetsThatCannotBeUsedSayWhy)
                    "invalid bundle name")
             << name;
 }
+
+//==============================================================================
+// Root's test of a path: the first folder from the top that another user could change.
+TEST_F (LinkSwapTest, RootFindsTheFirstFolderOthersCanChange)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root's runs look at this";
+
+    const auto top = home.getChildFile ("a");
+    const auto below = top.getChildFile ("b/c");
+    ASSERT_TRUE (below.createDirectory());
+    const auto check = [] (const juce::File& f)
+    { return juce::String (FileOps::changeableByOthers (f.getFullPathName().toStdString())); };
+
+    EXPECT_EQ (check (below.getChildFile ("vst3")), "");
+
+    chmod (top.getChildFile ("b").getFullPathName().toRawUTF8(), 0777);
+    EXPECT_EQ (check (below.getChildFile ("vst3")), top.getChildFile ("b").getFullPathName());
+
+    // Root's own and sticky, as /tmp: fine.
+    chmod (top.getChildFile ("b").getFullPathName().toRawUTF8(), 01777);
+    EXPECT_EQ (check (below), "");
+
+    // Another user's folder, even one only its owner can write; and a link to it, by where it leads.
+    ASSERT_EQ (chown (below.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    EXPECT_EQ (check (below.getChildFile ("vst3")), below.getFullPathName());
+
+    const auto link = home.getChildFile ("link");
+    ASSERT_EQ (symlink (below.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (check (link.getChildFile ("vst3")), below.getFullPathName());
+}
