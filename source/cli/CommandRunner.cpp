@@ -141,6 +141,13 @@ namespace
             return exitFailed;
         }
 
+        if (SettingsFile::isReadOnly (file))
+        {
+            output.error ("cannot change the " + name + " folder: " + file.getFullPathName()
+                          + " is read-only (its owner has no write permission); it was left as it is");
+            return exitFailed;
+        }
+
         if (! session->setInstallFolder (format, folder))
         {
             output.error ("cannot change the " + name + " folder: " + file.getFullPathName()

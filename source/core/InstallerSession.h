@@ -41,7 +41,7 @@ public:
     // The shared settings file, in settingsFolder.
     juce::File settingsFile() const;
 
-    // Start-up: reads the install folders from the settings file (creating the usable folders it names), or
+    // Start-up: reads the install folders from the settings file (making none of them), or
     // creates the file with the current folders when it is missing and its folder exists. Says what it found.
     SettingsFile::ReadOutcome readOrCreateSettings();
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 HomeFolder resolveHomeFolder (const char* homeVariable, const char* accountHome)
@@ -34,7 +35,29 @@ HomeFolder homeFolder()
         if (const auto* account = getpwuid (getuid()))
             accountHome = account->pw_dir;
 
-    return resolveHomeFolder (std::getenv ("HOME"), accountHome);
+    auto home = resolveHomeFolder (std::getenv ("HOME"), accountHome);
+    struct stat info;
+
+    if (home.found() && stat (home.folder.getFullPathName().toRawUTF8(), &info) == 0)
+    {
+        home.problem = foreignHomeProblem (home.folder, info.st_uid, geteuid());
+
+        if (! home.found())
+            home.folder = juce::File();
+    }
+
+    return home;
+}
+
+juce::String foreignHomeProblem (const juce::File& home, unsigned ownerId, unsigned effectiveUser)
+{
+    if (effectiveUser != 0 || ownerId == 0)
+        return {};
+
+    const auto* owner = getpwuid ((uid_t) ownerId);
+    const auto name = owner != nullptr ? juce::String::fromUTF8 (owner->pw_name) : "user " + juce::String (ownerId);
+    return "HOME (" + home.getFullPathName() + ") belongs to " + name + ": run as " + name
+           + ", or use sudo -H to install for root";
 }
 
 bool fitsPathLimit (const juce::String& path) { return path.getNumBytesAsUTF8() < (size_t) PATH_MAX; }

@@ -16,8 +16,14 @@ struct HomeFolder
 // From the value of HOME (nullptr: unset) and the account's home folder (nullptr: no account entry).
 HomeFolder resolveHomeFolder (const char* homeVariable, const char* accountHome);
 
-// This process's home folder: HOME, or the account's entry when HOME is unset.
+// This process's home folder: HOME, or the account's entry when HOME is unset. Running as root, a home folder
+// that belongs to another user is refused: everything made there would belong to root, out of its user's
+// reach (sudo without -H).
 HomeFolder homeFolder();
+
+// Why root must not use a home folder owned by ownerId ("HOME (/home/alice) belongs to alice: ..."); empty
+// when running as someone else, or when root owns it.
+juce::String foreignHomeProblem (const juce::File& home, unsigned ownerId, unsigned effectiveUser);
 
 // Whether a path fits the system's limit: its bytes and the terminating zero within PATH_MAX.
 bool fitsPathLimit (const juce::String& path);

@@ -224,8 +224,44 @@ bool writeDocument (const juce::XmlElement& root, const juce::File& file)
     if (target == juce::File() || ! target.getParentDirectory().isDirectory())
         return false;
 
-    // Writes a temporary file beside the target and renames it over the target.
-    return root.writeTo (target);
+    // A file its owner made read-only stays as it is; a rewrite keeps the file's mode.
+    struct stat info;
+    const auto existed = stat (target.getFullPathName().toRawUTF8(), &info) == 0;
+
+    if (existed && (info.st_mode & S_IWUSR) == 0)
+        return false;
+
+    // A temporary file beside the target, given the target's mode before anything is in it, then renamed
+    // over the target.
+    juce::TemporaryFile temporary (target);
+
+    if (! temporary.getFile().create())
+        return false;
+
+    if (existed)
+        chmod (temporary.getFile().getFullPathName().toRawUTF8(), info.st_mode & 07777);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        root.writeTo (out);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool isReadOnly (const juce::File& file)
+{
+    struct stat info;
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
+           && (info.st_mode & S_IWUSR) == 0;
 }
 
 ReadOutcome
@@ -242,15 +278,10 @@ ReadOutcome
     if (document.root == nullptr)
         return document.outcome;
 
+    // Reading makes nothing: an install folder is made by the run that installs into it.
     for (int i = 0; i < numFormats; ++i)
-    {
-        auto folder = pathToFolder (document.root->getStringAttribute (formatTable[(size_t) i].settingsKey), home);
-        installFolders[(size_t) i] = folder;
-
-        // A path too long for the system is never created, not even the part of it that fits.
-        if (isConfiguredFolder (folder) && ! folder.isDirectory())
-            folder.createDirectory();
-    }
+        installFolders[(size_t) i] =
+            pathToFolder (document.root->getStringAttribute (formatTable[(size_t) i].settingsKey), home);
 
     return document.outcome;
 }

@@ -57,11 +57,15 @@ std::unique_ptr<juce::XmlElement> createDefaultDocument (const std::array<juce::
 
 // Writes the document in the file's layout (CR LF, 60-column attribute wrapping) through a temporary file
 // and a rename. A link is written through: its final target is replaced, in the target's folder. Never
-// creates the folder, never replaces anything but a regular file. Returns false if nothing was written.
+// creates the folder, never replaces anything but a regular file, never rewrites a file without its owner's
+// write permission; a rewritten file keeps its mode. Returns false if nothing was written.
 bool writeDocument (const juce::XmlElement& root, const juce::File& file);
 
-// Start-up: reads the file into installFolders (creating the usable folders it names), or creates it with
-// the folders given when it is missing and its folder exists. A file that cannot be read is left alone.
+// A regular file (links followed) whose owner has no write permission: never rewritten.
+bool isReadOnly (const juce::File& file);
+
+// Start-up: reads the file into installFolders (making none of them), or creates it with the folders given
+// when it is missing and its folder exists. A file that cannot be read is left alone.
 ReadOutcome
     readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& installFolders, const juce::File& home);
 

@@ -3,9 +3,9 @@
 // before it is deleted. Runs on the same folders wait for each other.
 #include "InstallEngine.h"
 
-#include "EntryWriter.h"
 #include "FileOps.h"
 #include "StagingArea.h"
+#include "Unpacker.h"
 #include "ZipReader.h"
 
 #include <fcntl.h>
@@ -22,158 +22,6 @@
 
 namespace
 {
-//==============================================================================
-// Unpacks the checked entries below root (the new bundle's path inside the staging area). When durable,
-// each file starts on its way to the disk as soon as it is written.
-class Unpacker final
-{
-public:
-    Unpacker (std::string rootPath, bool durableRun)
-        : root (std::move (rootPath))
-        , durable (durableRun)
-    {
-    }
-
-    FormatResult unpack (const std::vector<ZipReader::Entry>& entries)
-    {
-        std::vector<std::pair<std::string, time_t>> folderTimes;
-
-        for (auto& entry : entries)
-        {
-            const auto path = entry.relativePath.empty() ? root : root + "/" + entry.relativePath;
-
-            if (entry.isDirectory)
-            {
-                if (const auto error = makeFolder (path); error != 0)
-                    return failedInStaging (error);
-
-                folders.push_back (path);
-                folderTimes.emplace_back (path, entry.modified);
-            }
-            else if (auto result = unpackFile (entry, path); ! result.succeeded())
-            {
-                return result;
-            }
-        }
-
-        // Writing into a folder changes its time, so the folders get theirs last, innermost first.
-        for (auto it = folderTimes.rbegin(); it != folderTimes.rend(); ++it)
-            FileOps::setTimes (it->first, it->second);
-
-        return succeeded();
-    }
-
-    // Waits until every file and folder, and every folder entry that names one, is on the disk: files in the
-    // order they were written (the earliest are the likeliest to be there already), then the folders,
-    // innermost first.
-    int syncToDisk() const
-    {
-        for (auto& file : files)
-            if (const auto error = FileOps::syncPath (file); error != 0)
-                return error;
-
-        std::set<std::string> toSync (folders.begin(), folders.end());
-
-        for (const auto* paths : { &files, &folders })
-            for (auto& path : *paths)
-                for (auto folder = FileOps::parentOf (path); folder.size() >= root.size();
-                     folder = FileOps::parentOf (folder))
-                    toSync.insert (folder);
-
-        for (auto it = toSync.rbegin(); it != toSync.rend(); ++it)
-            if (const auto error = FileOps::syncPath (*it); error != 0)
-                return error;
-
-        return 0;
-    }
-
-private:
-    // Inside our own fresh staging area a clash can only come from the archive itself.
-    static FormatResult failedInStaging (int error)
-    {
-        if (error == ENOTDIR || error == EEXIST || error == EISDIR || error == ELOOP)
-            return failedWith (InstallError::damagedArchive, error);
-
-        return failedWithErrno (error);
-    }
-
-    FormatResult unpackFile (const ZipReader::Entry& entry, const std::string& path)
-    {
-        if (path != root)
-            if (const auto error = makeFolder (FileOps::parentOf (path)); error != 0)
-                return failedInStaging (error);
-
-        // Read access too: deflated entries are inflated into the file's mapping.
-        const auto fd = open (path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-
-        if (fd < 0)
-            return failedInStaging (errno);
-
-        files.push_back (path);
-        auto result = writer.write (fd, entry);
-
-        if (result.succeeded())
-        {
-            const struct timespec times[2] = { { entry.modified, 0 }, { entry.modified, 0 } };
-            futimens (fd, times);
-
-            if (durable)
-                EntryWriter::startWriteBack (fd);
-        }
-
-        // Some file systems report a full disk only when the file is closed.
-        if (close (fd) != 0 && result.succeeded())
-            result = failedWithErrno (errno);
-
-        return result;
-    }
-
-    // Archives list a folder before its files: each folder is made once, not again for every file in it.
-    int makeFolder (const std::string& path)
-    {
-        if (made.count (path) != 0)
-            return 0;
-
-        const auto error = FileOps::makeFolders (path);
-
-        if (error == 0)
-            made.insert (path);
-
-        return error;
-    }
-
-    std::string root;
-    bool durable;
-    EntryWriter writer;
-    std::vector<std::string> files, folders;
-    std::set<std::string> made;
-};
-
-// The install folder, created with its parents when missing.
-FormatResult prepareInstallFolder (const std::string& path)
-{
-    struct stat info;
-
-    if (stat (path.c_str(), &info) == 0)
-        return S_ISDIR (info.st_mode) ? succeeded() : failedWith (InstallError::folderIsFile);
-
-    if (errno == ENOTDIR)
-        return failedWith (InstallError::folderIsFile, ENOTDIR);
-
-    if (errno != ENOENT)
-        return failedWithErrno (errno);
-
-    if (lstat (path.c_str(), &info) == 0)
-        return failedWith (InstallError::folderIsBrokenLink);
-
-    const auto error = FileOps::makeFolders (path);
-
-    if (error == ENOTDIR || error == EEXIST)
-        return failedWith (InstallError::folderIsFile, error);
-
-    return error == 0 ? succeeded() : failedWithErrno (error);
-}
-
 // What rules out a format before anything is looked at on disk.
 FormatResult checkTarget (const std::string& installPath, const std::string& name)
 {
@@ -186,26 +34,80 @@ FormatResult checkTarget (const std::string& installPath, const std::string& nam
     return succeeded();
 }
 
-// Where an install folder's staging areas and run lock live: beside it, so that hosts scanning the folder
-// never meet them, or inside it when its parent is not writable or on another file system.
-std::string preferredPlace (const std::string& installPath)
+// Root never works in a folder that someone else could swap or fill under it.
+FormatResult refuseFoldersOthersCanChange (const std::string& path)
 {
-    const auto parent = FileOps::parentOf (installPath);
-    struct stat install, above;
+    if (geteuid() != 0)
+        return succeeded();
 
-    if (parent != installPath && access (parent.c_str(), W_OK | X_OK) == 0 && stat (installPath.c_str(), &install) == 0
-        && stat (parent.c_str(), &above) == 0 && install.st_dev == above.st_dev)
-        return parent;
+    const auto changeable = FileOps::changeableByOthers (path);
 
-    return installPath;
+    if (changeable.empty())
+        return succeeded();
+
+    auto result = failedWith (InstallError::changeableByOthers);
+    result.path = juce::String::fromUTF8 (changeable.c_str());
+    return result;
 }
 
-// One format's part of a run, checked and ready for the moment the run holds its folders.
+bool isWritableFolder (int folder) { return faccessat (folder, ".", W_OK | X_OK, 0) == 0; }
+
+// One format's part of a run, checked and ready for the moment the run holds its folders. The install folder
+// is opened once; every step below it is relative to that descriptor.
 struct Target
 {
-    std::string installPath, name, place; // place: empty when there is nothing to do on disk
+    std::string installPath, name;
+    FileOps::Fd install, placeFolder;
+    std::string place; // where staging areas and the run lock live; empty when there is nothing to do on disk
     std::vector<ZipReader::Entry> entries;
+
+    Staging::Place stagingPlace() const { return { placeFolder.get(), place }; }
 };
+
+// Where an install folder's staging areas and run lock live: beside it, so that hosts scanning the folder
+// never meet them, or inside it when its parent is not writable or on another file system.
+void choosePlace (Target& target)
+{
+    const auto parent = FileOps::parentOf (target.installPath);
+    FileOps::Fd above;
+    struct stat install, beside;
+
+    if (parent != target.installPath && FileOps::openFolder (parent, above) == 0 && isWritableFolder (above.get())
+        && fstat (target.install.get(), &install) == 0 && fstat (above.get(), &beside) == 0
+        && install.st_dev == beside.st_dev)
+    {
+        target.placeFolder = std::move (above);
+        target.place = parent;
+        return;
+    }
+
+    target.placeFolder.reset (fcntl (target.install.get(), F_DUPFD_CLOEXEC, 0));
+    target.place = target.installPath;
+}
+
+FormatResult openInstallFolder (Target& target, bool uninstall)
+{
+    if (uninstall)
+    {
+        // No install folder (or a file in its place): no bundle to remove, and nothing is made.
+        const auto error = FileOps::openFolder (target.installPath, target.install);
+        return error == 0 || error == ENOENT || error == ENOTDIR ? succeeded() : failedWithErrno (error);
+    }
+
+    bool brokenLink = false;
+    const auto error = FileOps::makeFolders (target.installPath, target.install, brokenLink);
+
+    if (brokenLink)
+        return failedWith (InstallError::folderIsBrokenLink);
+
+    if (error == ENOTDIR || error == EEXIST)
+        return failedWith (InstallError::folderIsFile, error);
+
+    if (error != 0)
+        return failedWithErrno (error);
+
+    return isWritableFolder (target.install.get()) ? succeeded() : failedWithErrno (errno);
+}
 
 FormatResult prepare (const InstallJob& job, bool uninstall, Target& target)
 {
@@ -215,50 +117,46 @@ FormatResult prepare (const InstallJob& job, bool uninstall, Target& target)
     if (auto result = checkTarget (target.installPath, target.name); ! result.succeeded())
         return result;
 
-    if (uninstall)
-    {
-        // No install folder (or a file in its place): no bundle to remove.
-        struct stat info;
-
-        if (stat (target.installPath.c_str(), &info) != 0)
-            return errno == ENOENT || errno == ENOTDIR ? succeeded() : failedWithErrno (errno);
-
-        if (! S_ISDIR (info.st_mode))
-            return succeeded();
-    }
-    else
-    {
-        // The whole archive is checked before anything on disk changes.
+    // The whole archive is checked before anything on disk changes.
+    if (! uninstall)
         if (const auto error =
                 ZipReader::readArchive ((const uint8_t*) job.archiveData, job.archiveSize, target.name, target.entries);
             error != InstallError::none)
             return failedWith (error);
 
-        if (auto result = prepareInstallFolder (target.installPath); ! result.succeeded())
-            return result;
+    if (auto result = refuseFoldersOthersCanChange (target.installPath); ! result.succeeded())
+        return result;
 
-        if (access (target.installPath.c_str(), W_OK | X_OK) != 0)
-            return failedWithErrno (errno);
-    }
+    if (auto result = openInstallFolder (target, uninstall); ! result.succeeded() || ! target.install.isOpen())
+        return result;
 
-    target.place = preferredPlace (target.installPath);
-    return succeeded();
+    choosePlace (target);
+
+    if (target.placeFolder.isOpen())
+        return succeeded();
+
+    target.place.clear();
+    return failedWithErrno (errno);
 }
 
 // The folders whose entries make the new bundle visible: the install folder, and its parent, which may have
 // just gained the install folder.
-int syncInstallFolder (const std::string& installPath)
+int syncInstallFolder (const Target& target)
 {
-    if (const auto error = FileOps::syncPath (installPath, true); error != 0)
+    if (const auto error = FileOps::syncFd (target.install.get()); error != 0)
         return error;
 
-    return FileOps::syncPath (FileOps::parentOf (installPath), true);
+    FileOps::Fd parent;
+
+    if (FileOps::openFolder (FileOps::parentOf (target.installPath), parent) != 0)
+        return 0;
+
+    return FileOps::syncFd (parent.get());
 }
 
 FormatResult install (const Target& target, bool durable)
 {
-    const auto destination = target.installPath + "/" + target.name;
-    auto place = target.place;
+    auto place = target.stagingPlace();
 
     for (;;)
     {
@@ -267,8 +165,7 @@ FormatResult install (const Target& target, bool durable)
         if (const auto error = area.create (place); error != 0)
             return failedWithErrno (error);
 
-        const auto newPath = area.path() + "/new";
-        Unpacker unpacker (newPath, durable);
+        Unpacker unpacker (area.fd(), "new", durable);
 
         if (auto result = unpacker.unpack (target.entries); ! result.succeeded())
             return result;
@@ -278,12 +175,13 @@ FormatResult install (const Target& target, bool durable)
             if (const auto error = unpacker.syncToDisk(); error != 0)
                 return failedWithErrno (error);
 
-        const auto error = FileOps::swapIntoPlace (newPath, destination, area.path() + "/old");
+        FileOps::hook ("beforeSwap");
+        const auto error = FileOps::swapIntoPlace (area.fd(), "new", target.install.get(), target.name, "old");
 
         // A bind mount can share a device number and still refuse the move: stage inside instead.
-        if (error == EXDEV && place != target.installPath)
+        if (error == EXDEV && place.path != target.installPath)
         {
-            place = target.installPath;
+            place = { target.install.get(), target.installPath };
             continue;
         }
 
@@ -293,10 +191,10 @@ FormatResult install (const Target& target, bool durable)
         // Moving a folder may touch its time; it keeps the one from the archive.
         for (auto& entry : target.entries)
             if (entry.isDirectory && entry.relativePath.empty())
-                FileOps::setTimes (destination, entry.modified);
+                FileOps::setTimesAt (target.install.get(), target.name, entry.modified);
 
         if (durable)
-            if (const auto syncError = syncInstallFolder (target.installPath); syncError != 0)
+            if (const auto syncError = syncInstallFolder (target); syncError != 0)
                 return failedWithErrno (syncError);
 
         // The old bundle, if there was one, now lies in the staging area and goes with it.
@@ -306,11 +204,10 @@ FormatResult install (const Target& target, bool durable)
 
 FormatResult uninstall (const Target& target, bool durable)
 {
-    const auto bundlePath = target.installPath + "/" + target.name;
-    auto place = target.place;
+    auto place = target.stagingPlace();
     struct stat info;
 
-    if (lstat (bundlePath.c_str(), &info) != 0)
+    if (fstatat (target.install.get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? succeeded() : failedWithErrno (errno);
 
     for (;;)
@@ -322,13 +219,13 @@ FormatResult uninstall (const Target& target, bool durable)
 
         // One rename takes the whole bundle out of the folder that hosts scan; only then is it deleted. If it
         // cannot be moved, nothing of it is touched.
-        if (std::rename (bundlePath.c_str(), (area.path() + "/old").c_str()) != 0)
+        if (renameat (target.install.get(), target.name.c_str(), area.fd(), "old") != 0)
         {
             const auto error = errno;
 
-            if (error == EXDEV && place != target.installPath)
+            if (error == EXDEV && place.path != target.installPath)
             {
-                place = target.installPath;
+                place = { target.install.get(), target.installPath };
                 continue;
             }
 
@@ -336,14 +233,15 @@ FormatResult uninstall (const Target& target, bool durable)
         }
 
         if (durable)
-            FileOps::syncPath (target.installPath, true);
+            FileOps::syncFd (target.install.get());
 
         return succeeded();
     }
 }
 
 // Staging areas of runs that are gone, in both places an install folder's areas can be; the formats'
-// folders usually share their parent (the home folder), which is looked through once.
+// folders usually share their parent (the home folder), which is looked through once. Nothing is made, and
+// root leaves alone a place that someone else can change.
 void removeStaleAround (const std::vector<std::string>& installPaths)
 {
     std::set<std::string> places;
@@ -353,7 +251,14 @@ void removeStaleAround (const std::vector<std::string>& installPaths)
             places.insert ({ FileOps::parentOf (path), path });
 
     for (auto& place : places)
-        Staging::removeStale (place);
+    {
+        FileOps::Fd folder;
+
+        if (! refuseFoldersOthersCanChange (place).succeeded() || FileOps::openFolder (place, folder) != 0)
+            continue;
+
+        Staging::removeStale (folder.get());
+    }
 }
 } // namespace
 
@@ -380,7 +285,7 @@ std::array<FormatResult, 3>
 {
     std::array<FormatResult, 3> results;
     std::array<Target, 3> targets;
-    std::vector<std::string> places;
+    std::vector<Staging::Place> places;
 
     for (size_t i = 0; i < jobs.size(); ++i)
     {
@@ -390,7 +295,7 @@ std::array<FormatResult, 3>
         results[i] = prepare (jobs[i], uninstall, targets[i]);
 
         if (! targets[i].place.empty())
-            places.push_back (targets[i].place);
+            places.push_back (targets[i].stagingPlace());
     }
 
     const auto ended = [&] (size_t i)
@@ -400,12 +305,12 @@ std::array<FormatResult, 3>
     };
 
     std::vector<Staging::HeldLock> locks;
-    std::string heldElsewhere;
+    std::string failedLock;
     const auto lockError =
-        Staging::lockPlaces (places, options.onLongWait, locks, options.lockWaitLimit, &heldElsewhere);
+        Staging::lockPlaces (places, options.onLongWait, locks, failedLock, options.lockWaitLimit);
 
     if (lockError == ETIMEDOUT && options.onLockTimeout)
-        options.onLockTimeout (heldElsewhere);
+        options.onLockTimeout (failedLock);
     else if (lockError == 0 && options.onLocksHeld)
         options.onLocksHeld();
 
@@ -414,7 +319,9 @@ std::array<FormatResult, 3>
     {
         if (lockError != 0 && ! targets[i].place.empty())
         {
-            results[i] = failedWithErrno (lockError);
+            results[i] =
+                lockError < 0 ? failedWith (InstallError::notOurLockFile, lockError) : failedWithErrno (lockError);
+            results[i].path = juce::String::fromUTF8 (failedLock.c_str());
             targets[i].place.clear();
         }
 

@@ -1,6 +1,8 @@
 // Install errors: classifying an errno and the words that name an error.
 #include "InstallError.h"
 
+#include "StagingArea.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +19,8 @@ InstallError errorForErrno (int errnoValue)
             return InstallError::notWritable;
         case ENAMETOOLONG:
             return InstallError::pathTooLong;
+        case ELOOP:
+            return InstallError::linkInTheWay;
         default:
             return InstallError::systemError;
     }
@@ -40,7 +44,9 @@ FormatResult failedWith (InstallError error, int errnoValue)
     return result;
 }
 
-juce::String reasonText (const FormatResult& result)
+namespace
+{
+juce::String words (const FormatResult& result)
 {
     switch (result.error)
     {
@@ -66,8 +72,13 @@ juce::String reasonText (const FormatResult& result)
             return "refused archive entry";
         case InstallError::outOfMemory:
             return "out of memory";
-        case InstallError::stagingFailed:
-            return "could not stage the bundle";
+        case InstallError::linkInTheWay:
+            return "a link is in the way (links are not followed there)";
+        case InstallError::changeableByOthers:
+            return result.path + " is writable by other users; refused when running as root";
+        case InstallError::notOurLockFile:
+            return result.path + " is not our lock file ("
+                   + juce::String (Staging::describeNotOurLock (result.errnoValue)) + ")";
         case InstallError::systemError:
             break;
     }
@@ -75,4 +86,17 @@ juce::String reasonText (const FormatResult& result)
     // Runs may end on worker threads: the thread-safe form, GNU flavour (returns the text to use).
     char buffer[256] = {};
     return juce::String (strerror_r (result.errnoValue, buffer, sizeof (buffer))).toLowerCase();
+}
+} // namespace
+
+juce::String reasonText (const FormatResult& result)
+{
+    const auto text = words (result);
+
+    // Errors that name their file say so themselves; the others name it after their words (a lock's path).
+    if (result.path.isEmpty() || result.error == InstallError::changeableByOthers
+        || result.error == InstallError::notOurLockFile)
+        return text;
+
+    return text + " (" + result.path + ")";
 }

@@ -17,8 +17,10 @@ enum class InstallError
     damagedArchive,     // the embedded archive does not read back as written
     refusedArchiveEntry,
     outOfMemory,
-    stagingFailed, // no staging folder could take the bundle's move
-    systemError    // any other errno
+    linkInTheWay,       // ELOOP: a link where the run must find a folder or file of its own
+    changeableByOthers, // root, and a folder (path) that another user can change
+    notOurLockFile,     // path is a link or something else that is not our lock; errnoValue says which
+    systemError         // any other errno
 };
 
 // The error kind of an errno from a file-system call.
@@ -30,6 +32,7 @@ struct FormatResult
     bool attempted = false; // the format was selected for the run
     InstallError error = InstallError::none;
     int errnoValue = 0; // the errno behind the error, 0 when none was involved
+    juce::String path;  // the folder or file an error names, where it names one
 
     bool succeeded() const { return attempted && error == InstallError::none; }
 };

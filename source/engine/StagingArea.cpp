@@ -26,6 +26,11 @@ namespace
 {
 bool sameFile (const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+bool endsWith (const std::string& name, const std::string& end)
+{
+    return name.size() > end.size() && name.compare (name.size() - end.size(), end.size(), end) == 0;
+}
+
 // How long a waiter sleeps between tries, and after how long a wait is worth telling the user about.
 constexpr auto pollInterval = std::chrono::milliseconds (20);
 constexpr auto longWait = std::chrono::seconds (1);
@@ -46,8 +51,24 @@ std::string randomSuffix()
 } // namespace
 
 //==============================================================================
+std::string Staging::describeNotOurLock (int error)
+{
+    switch (error)
+    {
+        case lockIsLink:
+            return "a link";
+        case lockIsNotAFile:
+            return "not a regular file";
+        case lockIsSomeoneElses:
+            return "owned by another user";
+        default:
+            return {};
+    }
+}
+
 Staging::HeldLock::HeldLock (HeldLock&& other) noexcept
-    : path (std::move (other.path))
+    : folder (std::move (other.folder))
+    , name (std::move (other.name))
     , fd (std::exchange (other.fd, -1))
 {
 }
@@ -57,44 +78,69 @@ Staging::HeldLock& Staging::HeldLock::operator= (HeldLock&& other) noexcept
     if (this != &other)
     {
         release();
-        path = std::move (other.path);
+        folder = std::move (other.folder);
+        name = std::move (other.name);
         fd = std::exchange (other.fd, -1);
     }
 
     return *this;
 }
 
-int Staging::HeldLock::acquire (const std::string& lockPath, bool create, bool wait)
+int Staging::HeldLock::acquire (const std::string& path, bool create, bool wait)
+{
+    FileOps::Fd parent;
+
+    if (const auto error = FileOps::openFolder (FileOps::parentOf (path), parent); error != 0)
+        return error;
+
+    return acquire (parent.get(), path.substr (path.find_last_of ('/') + 1), create, wait);
+}
+
+int Staging::HeldLock::acquire (int lockFolder, const std::string& lockName, bool create, bool wait)
 {
     release();
 
     for (;;)
     {
-        const auto flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-        const auto file = open (lockPath.c_str(), flags, 0600);
+        // Never blocking on a FIFO that someone put there, never through a link.
+        const auto flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
+        const auto file = openat (lockFolder, lockName.c_str(), flags, 0600);
 
         if (file < 0)
-            return errno;
+            return errno == ELOOP ? lockIsLink : errno;
 
-        int result;
+        struct stat held, named;
+        int result = fstat (file, &held) != 0 ? errno : 0;
 
-        do
-            result = flock (file, LOCK_EX | (wait ? 0 : LOCK_NB));
-        while (result != 0 && errno == EINTR);
+        if (result == 0 && ! S_ISREG (held.st_mode))
+            result = lockIsNotAFile;
+        else if (result == 0 && held.st_uid != geteuid())
+            result = lockIsSomeoneElses;
+
+        while (result == 0 && flock (file, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0)
+            if (errno != EINTR)
+                result = errno;
 
         if (result != 0)
         {
-            const auto error = errno;
             close (file);
-            return error;
+            return result;
         }
 
         // The holder before us may have removed the file after we opened it: then this lock guards nothing.
-        struct stat held, named;
-
-        if (fstat (file, &held) == 0 && lstat (lockPath.c_str(), &named) == 0 && sameFile (held, named))
+        if (fstatat (lockFolder, lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile (held, named))
         {
-            path = lockPath;
+            const auto copy = fcntl (lockFolder, F_DUPFD_CLOEXEC, 0);
+
+            if (copy < 0)
+            {
+                const auto error = errno;
+                close (file);
+                return error;
+            }
+
+            folder.reset (copy);
+            name = lockName;
             fd = file;
             return 0;
         }
@@ -108,8 +154,12 @@ int Staging::HeldLock::acquire (const std::string& lockPath, bool create, bool w
 
 void Staging::HeldLock::release()
 {
-    if (fd >= 0)
-        unlink (path.c_str());
+    // Only the file we hold goes: whatever has taken its name since is left alone.
+    struct stat held, named;
+
+    if (fd >= 0 && fstat (fd, &held) == 0 && fstatat (folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && sameFile (held, named))
+        unlinkat (folder.get(), name.c_str(), 0);
 
     abandon();
 }
@@ -120,26 +170,27 @@ void Staging::HeldLock::abandon()
         close (fd);
 
     fd = -1;
+    folder.reset();
 }
 
 //==============================================================================
-int Staging::lockPlaces (const std::vector<std::string>& places,
+int Staging::lockPlaces (const std::vector<Place>& places,
                          const std::function<void()>& onLongWait,
                          std::vector<HeldLock>& locks,
-                         std::chrono::milliseconds waitLimit,
-                         std::string* heldElsewhere)
+                         std::string& failedLock,
+                         std::chrono::milliseconds waitLimit)
 {
     // One lock per folder, however it is spelled, taken in the order of the folders' identities.
-    std::vector<std::tuple<dev_t, ino_t, std::string>> order;
+    std::vector<std::tuple<dev_t, ino_t, size_t>> order;
 
-    for (auto& place : places)
+    for (size_t i = 0; i < places.size(); ++i)
     {
         struct stat info;
 
-        if (stat (place.c_str(), &info) != 0)
+        if (fstat (places[i].fd, &info) != 0)
             return errno;
 
-        order.emplace_back (info.st_dev, info.st_ino, place);
+        order.emplace_back (info.st_dev, info.st_ino, i);
     }
 
     std::sort (order.begin(), order.end());
@@ -155,26 +206,27 @@ int Staging::lockPlaces (const std::vector<std::string>& places,
 
     for (size_t i = 0; i < order.size(); ++i)
     {
-        const auto lockPath = std::get<2> (order[i]) + "/" + runLockName;
+        const auto& place = places[std::get<2> (order[i])];
 
         for (;;)
         {
-            const auto error = held[i].acquire (lockPath, true, false);
+            const auto error = held[i].acquire (place.fd, runLockName, true, false);
 
             if (error == 0)
                 break;
 
             if (error != EWOULDBLOCK)
+            {
+                failedLock = place.path + "/" + runLockName;
                 return error;
+            }
 
             // One reading of the clock for both checks: a wait bounded at a second or less is never told.
             const auto waited = std::chrono::steady_clock::now() - start;
 
             if (waitLimit.count() >= 0 && waited >= waitLimit)
             {
-                if (heldElsewhere != nullptr)
-                    *heldElsewhere = lockPath;
-
+                failedLock = place.path + "/" + runLockName;
                 return ETIMEDOUT;
             }
 
@@ -195,17 +247,24 @@ int Staging::lockPlaces (const std::vector<std::string>& places,
 }
 
 //==============================================================================
-int Staging::Area::create (const std::string& place)
+int Staging::Area::create (const Place& where)
 {
     remove();
 
+    const auto copy = fcntl (where.fd, F_DUPFD_CLOEXEC, 0);
+
+    if (copy < 0)
+        return errno;
+
+    place.reset (copy);
+
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto name = place + "/" + prefix + randomSuffix();
+        const auto candidate = prefix + randomSuffix();
         struct stat info;
 
         // A folder of that name belongs to someone else.
-        if (lstat (name.c_str(), &info) == 0)
+        if (fstatat (copy, candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
 
         if (errno != ENOENT)
@@ -213,8 +272,8 @@ int Staging::Area::create (const std::string& place)
 
         // The lock comes first: a folder of ours never exists without its lock.
         HeldLock areaLock;
-        const auto lockPath = name + lockSuffix;
-        const auto file = open (lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const auto lockName = candidate + lockSuffix;
+        const auto file = openat (copy, lockName.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 
         if (file < 0)
         {
@@ -227,7 +286,7 @@ int Staging::Area::create (const std::string& place)
         close (file);
 
         // Someone cleaning up may have taken it for a dead one and removed it in between: then pick another.
-        if (const auto error = areaLock.acquire (lockPath, false, true); error != 0)
+        if (const auto error = areaLock.acquire (copy, lockName, false, true); error != 0)
         {
             if (error == ENOENT)
                 continue;
@@ -235,7 +294,7 @@ int Staging::Area::create (const std::string& place)
             return error;
         }
 
-        if (mkdir (name.c_str(), 0700) != 0)
+        if (mkdirat (copy, candidate.c_str(), 0700) != 0)
         {
             if (errno == EEXIST)
                 continue;
@@ -243,7 +302,18 @@ int Staging::Area::create (const std::string& place)
             return errno;
         }
 
-        folder = name;
+        // From here on the area is reached only through this descriptor: a link put in its place is never
+        // followed, and a swapped folder fails the open.
+        if (const auto error = FileOps::openFolderAt (copy, candidate, area); error != 0)
+        {
+            areaLock.abandon();
+            return error;
+        }
+
+        // Whatever the umask, the run itself must be able to work in its area.
+        fchmod (area.get(), 0700);
+
+        name = candidate;
         lock = std::move (areaLock);
         return 0;
     }
@@ -256,29 +326,42 @@ void Staging::Area::remove()
     if (! lock.isHeld())
         return;
 
-    if (FileOps::removeTree (folder) == 0)
+    area.reset();
+
+    if (FileOps::removeTreeAt (place.get(), name, (long) geteuid()) == 0)
         lock.release();
     else
         lock.abandon();
 
-    folder.clear();
+    name.clear();
+    place.reset();
 }
 
 //==============================================================================
-int Staging::removeStale (const std::string& place)
+int Staging::removeStale (int place)
 {
     std::vector<std::string> lockNames;
 
-    if (auto* dir = opendir (place.c_str()))
     {
-        const std::string start (prefix), end (lockSuffix);
+        const auto copy = dup (place);
+        auto* dir = copy >= 0 ? fdopendir (copy) : nullptr;
+
+        if (dir == nullptr)
+        {
+            if (copy >= 0)
+                close (copy);
+
+            return 0;
+        }
+
+        const std::string start (prefix);
 
         while (auto* item = readdir (dir))
         {
             const std::string name (item->d_name);
 
-            if (name.size() > start.size() + end.size() && name.compare (0, start.size(), start) == 0
-                && name.compare (name.size() - end.size(), end.size(), end) == 0)
+            if (name.compare (0, start.size(), start) == 0 && endsWith (name, lockSuffix)
+                && name.size() > start.size() + std::strlen (lockSuffix))
                 lockNames.push_back (name);
         }
 
@@ -288,21 +371,36 @@ int Staging::removeStale (const std::string& place)
     // A run lock file that anyone can take was left by a killed run: taking and releasing it removes it.
     HeldLock runLock;
 
-    if (runLock.acquire (place + "/" + runLockName, false, false) == 0)
+    if (runLock.acquire (place, runLockName, false, false) == 0)
         runLock.release();
 
     int removed = 0;
+    const auto user = geteuid();
 
-    for (auto& name : lockNames)
+    for (auto& lockName : lockNames)
     {
-        const auto lockPath = place + "/" + name;
+        const auto areaName = lockName.substr (0, lockName.size() - std::strlen (lockSuffix));
         HeldLock areaLock;
 
-        // Taken at once: nobody holds it, so the run that made the area is gone.
-        if (areaLock.acquire (lockPath, false, false) != 0)
+        // Taken at once: nobody holds it, so the run that made the area is gone. Taking it also checks that
+        // the lock is a plain file of this user.
+        if (areaLock.acquire (place, lockName, false, false) != 0)
             continue;
 
-        if (FileOps::removeTree (lockPath.substr (0, lockPath.size() - std::strlen (lockSuffix))) != 0)
+        struct stat info;
+
+        if (fstatat (place, areaName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && (! S_ISDIR (info.st_mode) || info.st_uid != user))
+        {
+            areaLock.abandon();
+            continue;
+        }
+
+        FileOps::hook ("staleAreaChecked");
+
+        // The folder is entered only through a descriptor opened without following links, and must still be
+        // a folder of this user: anything swapped in meanwhile fails the removal and stays.
+        if (FileOps::removeTreeAt (place, areaName, (long) user) != 0)
         {
             areaLock.abandon();
             continue;

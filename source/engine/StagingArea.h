@@ -2,6 +2,8 @@
 // only while a run holds it, so a staging area whose lock anyone can take was left by a run that is gone.
 #pragma once
 
+#include "FileOps.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -16,6 +18,24 @@ extern const char* const lockSuffix;
 // The run lock of a place, beside its staging areas.
 extern const char* const runLockName;
 
+// Why a lock file is not ours to use (returned in place of an errno value, which is never negative).
+enum NotOurLock
+{
+    lockIsLink = -1,
+    lockIsNotAFile = -2,
+    lockIsSomeoneElses = -3
+};
+
+// "a link", "not a regular file", "owned by another user"; empty for anything else.
+std::string describeNotOurLock (int error);
+
+// An open folder where staging areas and run locks live, with its path for messages.
+struct Place
+{
+    int fd = -1;
+    std::string path;
+};
+
 // An exclusive flock on a lock file. Releasing removes the file first, so nobody is ever left holding a lock
 // on a file that no longer has its name; a waiter that meets such a file tries again with the new one.
 class HeldLock final
@@ -28,8 +48,12 @@ public:
     HeldLock& operator= (const HeldLock&) = delete;
     ~HeldLock() { release(); }
 
-    // Takes the lock at path. create: make the file when it is missing (ENOENT otherwise);
-    // wait: block until it is free (EWOULDBLOCK otherwise). Returns 0 or an errno value.
+    // Takes the lock named name in folder, never through a link; a file there that is not a plain file of
+    // this user is refused with a NotOurLock value. create: make the file when it is missing (ENOENT
+    // otherwise); wait: block until it is free (EWOULDBLOCK otherwise). Returns 0 or an errno value.
+    int acquire (int folder, const std::string& name, bool create, bool wait);
+
+    // The same for a path, through its folder.
     int acquire (const std::string& path, bool create, bool wait);
 
     bool isHeld() const { return fd >= 0; }
@@ -39,19 +63,20 @@ public:
     void abandon();
 
 private:
-    std::string path;
+    FileOps::Fd folder;
+    std::string name;
     int fd = -1;
 };
 
 // Takes the run locks of several places (each place's runLockName) in one fixed order, so that two runs
 // can never wait for each other. Calls onLongWait once when the wait has taken over a second.
-// Returns 0 or the errno value of the first lock that could not be taken (then none is held). With a
-// waitLimit of zero or more, gives up after that long with ETIMEDOUT and puts the lock's path in heldElsewhere.
-int lockPlaces (const std::vector<std::string>& places,
+// Returns 0 or the error of the first lock that could not be taken (then none is held), with its path in
+// failedLock. With a waitLimit of zero or more, gives up after that long with ETIMEDOUT.
+int lockPlaces (const std::vector<Place>& places,
                 const std::function<void()>& onLongWait,
                 std::vector<HeldLock>& locks,
-                std::chrono::milliseconds waitLimit = std::chrono::milliseconds (-1),
-                std::string* heldElsewhere = nullptr);
+                std::string& failedLock,
+                std::chrono::milliseconds waitLimit = std::chrono::milliseconds (-1));
 
 // A fresh staging folder in a place, held by its lock until it is removed.
 class Area final
@@ -63,21 +88,24 @@ public:
     ~Area() { remove(); }
 
     // Returns 0 or an errno value.
-    int create (const std::string& place);
+    int create (const Place& place);
 
-    const std::string& path() const { return folder; }
+    // The open area, where everything of the run is done relative to.
+    int fd() const { return area.get(); }
 
     // Removes the folder with everything in it, read-only folders included, then the lock. What cannot be
     // removed keeps its lock file, so that a later run tries again.
     void remove();
 
 private:
-    std::string folder;
+    FileOps::Fd place, area;
+    std::string name;
     HeldLock lock;
 };
 
-// Removes the staging areas in place whose lock no live run holds, and a run lock file nobody holds. Folders
-// without a lock file of ours are left alone: another installer may be using them. Returns how many areas
-// were removed.
-int removeStale (const std::string& place);
+// Removes the staging areas in place whose lock no live run holds, and a run lock file nobody holds. Only
+// what this user owns is touched: an area is removed when it is a real folder named with our prefix and
+// both it and its lock file belong to the user the program runs as. Folders without a lock file of ours are
+// left alone: another installer may be using them. Returns how many areas were removed.
+int removeStale (int place);
 } // namespace Staging

@@ -5,6 +5,7 @@
 #include "BinaryData.h"
 #include "FirstPaintProbe.h"
 #include "Painting.h"
+#include "DesktopOpen.h"
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
 #include "WindowSizing.h"
@@ -423,11 +424,11 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (name == "WEBSITE")
     {
-        websiteUrl.launchInDefaultBrowser();
+        DesktopOpen::open (websiteUrl.toString (true));
     }
     else if (name == "MANUAL")
     {
-        manualUrl.launchInDefaultBrowser();
+        DesktopOpen::open (manualUrl.toString (true));
     }
     else if (name == "SUPPORT")
     {

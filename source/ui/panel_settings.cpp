@@ -183,8 +183,18 @@ void panel_settings::browse (int row)
                                                    false,
                                                    nullptr);
 
+    // JUCE's Linux chooser makes its start folder the working folder and leaves it so. The process's working
+    // folder stays ours: a folder someone else can write must never become where names are looked up.
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                          [this, row] (const juce::FileChooser& fc) { applyChosenFolder (row, fc.getResult()); });
+                          [this, row, workingFolder] (const juce::FileChooser& fc)
+                          {
+                              workingFolder.setAsCurrentWorkingDirectory();
+                              applyChosenFolder (row, fc.getResult());
+                          });
+
+    workingFolder.setAsCurrentWorkingDirectory();
 }
 
 void panel_settings::applyChosenFolder (int row, const juce::File& result)
@@ -197,7 +207,16 @@ void panel_settings::applyChosenFolder (int row, const juce::File& result)
     const auto& key = entries[index].settingsKey;
 
     showPath (index, path);
-    writeSetting (key, path);
+
+    // A settings file its owner made read-only is never rewritten: the folder holds for this session only.
+    if (SettingsFile::isReadOnly (settingsFile))
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                "Settings file is read-only",
+                                                settingsFile.getFullPathName()
+                                                    + " is read-only, so the new folder was not stored in it. It is"
+                                                      " used until the installer closes.");
+    else
+        writeSetting (key, path);
 
     if (settingsCallback)
         settingsCallback (key, path);

@@ -2,6 +2,7 @@
 #include "panel_support.h"
 #include "BinaryData.h"
 #include "PanelFrame.h"
+#include "DesktopOpen.h"
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
 #include "Painting.h"
@@ -115,7 +116,7 @@ void panel_support::buttonClicked (juce::Button* button)
     }
     else if (name == "DISCORD")
     {
-        juce::URL (ProductConfig::chatInviteUrl).launchInDefaultBrowser();
+        DesktopOpen::open (ProductConfig::chatInviteUrl);
     }
     else if (name == "MAIL")
     {
@@ -125,9 +126,9 @@ void panel_support::buttonClicked (juce::Button* button)
                                                   juce::SystemStats::getDeviceDescription(),
                                                   juce::SystemStats::getCpuModel());
 
-        // Not parsed: parsing would decode the parameters and escape them again, turning the brackets
-        // that the escaping keeps (as in a processor's "(R)") into %28 and %29.
-        juce::URL::createWithoutParsing (link).launchInDefaultBrowser();
+        // Handed over as composed: parsing would decode the parameters and escape them again, turning the
+        // brackets that the escaping keeps (as in a processor's "(R)") into %28 and %29.
+        DesktopOpen::open (link);
     }
 }
 

@@ -74,12 +74,14 @@ class InstallTest(EndToEndTest):
         for fmt in FORMATS:
             self.assertFalse(install_folder(self.home, fmt).exists(), "the first start creates no install folder")
 
-        # The next start reads the file and creates the folders named in it, leaving the file as it is.
+        # The next start reads the file and leaves it as it is; an install folder is made only by an install
+        # into it.
         app.close_via_window_manager()
         self.assertEqual(app.wait_exit(), 0)
-        self.desktop.start_app()
+        app = self.desktop.start_app()
+        app.screenshot("second-start")
         for fmt in FORMATS:
-            wait_until(lambda: install_folder(self.home, fmt).is_dir(), what="the %s install folder" % fmt)
+            self.assertFalse(install_folder(self.home, fmt).exists(), "a start creates no install folder")
         self.assertEqual(settings.read_bytes(), raw)
 
     def test_start_without_settings_folder_writes_nothing(self):

@@ -54,6 +54,23 @@ class MainScreenTest(EndToEndTest):
         self.assertTrue(config["manualUrl"].startswith("https://") and "/manuals/" in config["manualUrl"])
         self.assertEqual(top_bar_rows(app.screenshot("after-links")), 6, "links open no panel")
 
+    def test_a_program_named_like_a_link_in_the_working_folder_is_never_run(self):
+        # JUCE's openDocument would run a file named like the link, relative to the working folder (the home
+        # here), through a shell.
+        config = product_config()
+        marker = self.home / "planted-ran"
+        for url in (config["websiteUrl"], config["manualUrl"]):
+            planted = self.home / url.replace("//", "/")
+            planted.parent.mkdir(parents=True, exist_ok=True)
+            planted.write_text("#!/bin/sh\necho ran >> '%s'\n" % marker)
+            planted.chmod(0o755)
+
+        app = self.desktop.start_app()
+        app.click_on("WEBSITE")
+        app.click_on("MANUAL")
+        self.assertEqual(self.desktop.wait_for_calls("xdg-open", 2), [[config["websiteUrl"]], [config["manualUrl"]]])
+        self.assertFalse(marker.exists(), "a planted program was run")
+
     def test_holding_shift_changes_the_install_caption(self):
         app = self.desktop.start_app()
         u = app.unit()

@@ -115,7 +115,7 @@ TEST_F (HostileInput, SettingsFilesAndPathsAreAnsweredAtOnceAndLeftAlone)
         std::function<void (HostileInput&)> arrange;
         Status status;
         std::function<juce::File (HostileInput&)> vst3Folder; // what the VST3 folder becomes; unset: the default
-        std::vector<std::string> created;                     // entries the reading may add, below the fixture
+        std::vector<std::string> named;                       // folders the file names, below the fixture: never made
         bool rewritable;                                      // whether writeSetting may change the file
     };
 
@@ -216,8 +216,8 @@ TEST_F (HostileInput, SettingsFilesAndPathsAreAnsweredAtOnceAndLeftAlone)
         EXPECT_EQ (folders[VST3], c.vst3Folder ? c.vst3Folder (*this) : defaults[VST3]);
 
         auto expected = before;
-        for (const auto& entry : c.created)
-            expected[entry] = "folder";
+        for (const auto& entry : c.named)
+            EXPECT_EQ (expected.count (entry), 0u) << entry;
         EXPECT_EQ (snapshot (root.getFullPathName().toStdString()), expected);
 
         // A folder the system cannot take is not configured, and a run on it stops before touching anything.

@@ -103,12 +103,12 @@ TEST_F (InstallEngineTest, FreshInstallUnpacksEveryEntryWithArchiveTimesAndDefau
     EXPECT_EQ (bundle.getLastModificationTime(), ZipTestArchive::storedTime());
     EXPECT_EQ (bundle.getChildFile ("Contents").getLastModificationTime(), ZipTestArchive::storedTime());
 
-    // The archive's 0755 is not applied: the file gets the mode of any new file.
+    // The archive's 0755 is not applied: the file gets 0644 as the umask allows.
     const auto mask = umask (022);
     umask (mask);
     struct stat info;
     ASSERT_EQ (stat (library.getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ (info.st_mode & 07777, 0666u & ~mask);
+    EXPECT_EQ (info.st_mode & 07777, 0644u & ~mask);
 
     // Nothing else appeared beside the install folder: the staging folder is gone.
     EXPECT_EQ (namesIn (treeOf (plugins)).size(), expected.size() + 1);

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P (
 // Staging areas in both places a run can make them; which of them the next run removes.
 struct StagingScene
 {
-    juce::File deadBeside, deadInside, lockWithoutFolder, deadRunLock, liveArea, foreignArea;
+    juce::File deadBeside, deadInside, lockWithoutFolder, deadRunLock, liveArea, foreignArea, userFolder, othersArea;
     Staging::HeldLock liveLock;
 
     // A killed run leaves its area and its lock file, and nobody holds the lock.
@@ -218,6 +218,21 @@ struct StagingScene
         // Same naming, no lock file: another installer's, alive or not, is not ours to judge.
         foreignArea = parent.getChildFile (Staging::prefix + juce::String ("othr01"));
         foreignArea.getChildFile ("new").createDirectory();
+
+        // A folder of the user's with a lock-like file beside it: not named as ours, so never touched.
+        userFolder = parent.getChildFile ("my-backup");
+        userFolder.getChildFile ("photos/1.jpg").create();
+        parent.getChildFile ("my-backup.lock").create();
+
+        // A dead area of another user: only root can set one up, and it stays.
+        if (isRoot())
+        {
+            othersArea = deadArea (parent, "othr02");
+            const auto lock = othersArea.getSiblingFile (othersArea.getFileName() + Staging::lockSuffix);
+
+            for (auto& f : { othersArea, lock })
+                EXPECT_EQ (lchown (f.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        }
     }
 
     void expectOnlyTheLiveAndForeignAreasLeft() const
@@ -233,6 +248,13 @@ struct StagingScene
         EXPECT_TRUE (liveArea.getChildFile ("new/Contents/x86_64-linux/Quillon.so").existsAsFile());
         EXPECT_TRUE (liveArea.getSiblingFile (liveArea.getFileName() + Staging::lockSuffix).existsAsFile());
         EXPECT_TRUE (foreignArea.getChildFile ("new").isDirectory());
+        EXPECT_TRUE (userFolder.getChildFile ("photos/1.jpg").existsAsFile());
+        EXPECT_TRUE (userFolder.getSiblingFile ("my-backup.lock").existsAsFile());
+
+        if (othersArea != juce::File())
+        {
+            EXPECT_TRUE (othersArea.getChildFile ("new/Contents/x86_64-linux/Quillon.so").existsAsFile());
+        }
     }
 };
 
@@ -260,6 +282,16 @@ TEST_P (StaleStagingTest, RemovesTheAreasOfKilledRunsAndKeepsTheOthers)
     scene.liveLock.abandon();
     InstallEngine::removeStaleStaging ({ vst3Folder, {}, {} });
     EXPECT_FALSE (scene.liveArea.exists());
+    EXPECT_TRUE (scene.userFolder.getChildFile ("photos/1.jpg").existsAsFile());
+
+    // Another user's dead area outlives every run of ours; it is cleared here only to compare the rest.
+    if (scene.othersArea != juce::File())
+    {
+        EXPECT_TRUE (scene.othersArea.isDirectory());
+        scene.othersArea.deleteRecursively();
+        scene.othersArea.getSiblingFile (scene.othersArea.getFileName() + Staging::lockSuffix).deleteFile();
+    }
+
     EXPECT_EQ (installerLeftovers (treeOf (plugins)),
                std::vector<std::string> ({ "/" + scene.foreignArea.getFileName().toStdString(),
                                            "/" + scene.foreignArea.getFileName().toStdString() + "/new" }));

@@ -1,8 +1,11 @@
 // The install session without a window: settings at start, a run over a chosen subset, status, and a new
 // install folder stored.
 #include "InstallerSession.h"
+#include "Paths.h"
 #include "SettingsFile.h"
 #include "TestHome.h"
+
+#include <pwd.h>
 
 using InstallerSessionTest = TemporaryHome;
 
@@ -108,4 +111,20 @@ TEST (FormatTable, EveryFormatsFilesAreEmbeddedAndItsNamesFindIt)
     }
 
     EXPECT_EQ (embeddedFile ("aax.zip").data, nullptr);
+}
+
+// Root with another user's HOME (sudo without -H) is refused: what it made there would lock the user out.
+TEST (ForeignHome, OnlyRootWithSomeoneElsesHomeIsRefused)
+{
+    const juce::File alice ("/home/alice");
+    const auto* nobody = getpwnam ("nobody");
+    ASSERT_NE (nobody, nullptr);
+
+    EXPECT_EQ (foreignHomeProblem (alice, nobody->pw_uid, 0),
+               "HOME (/home/alice) belongs to nobody: run as nobody, or use sudo -H to install for root");
+    EXPECT_EQ (foreignHomeProblem (alice, 4242424, 0),
+               "HOME (/home/alice) belongs to user 4242424: run as user 4242424, or use sudo -H to install for root");
+    EXPECT_EQ (foreignHomeProblem (alice, 0, 0), "");
+    EXPECT_EQ (foreignHomeProblem (alice, nobody->pw_uid, nobody->pw_uid), "");
+    EXPECT_EQ (foreignHomeProblem (alice, 0, nobody->pw_uid), "");
 }

@@ -2,6 +2,8 @@
 #include "SettingsFile.h"
 #include "TestHome.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 #include <vector>
 
@@ -186,14 +188,14 @@ TEST_F (SettingsFileTest, LongAndNonAsciiPathsAreWrappedEscapedAndReadBack)
     EXPECT_NE (text.find ("&#252;"), std::string::npos);
     EXPECT_EQ (juce::String (text).length() - juce::String (text).replace ("\r\n", "").length(), 2 * 6);
 
-    // Second start: the paths read back unchanged and their folders are created.
+    // Second start: the paths read back unchanged; reading makes none of their folders.
     const auto read = readOrCreate();
     EXPECT_EQ (read[0].getFullPathName(), longPath);
     EXPECT_EQ (read[1].getFullPathName(), oddPath);
     EXPECT_EQ (read[2].getFullPathName(), shortPath);
 
     for (auto& folder : read)
-        EXPECT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+        EXPECT_FALSE (folder.exists()) << folder.getFullPathName();
 }
 
 TEST_F (SettingsFileTest, FirstStartsWithAndWithoutTheSettingsFolder)
@@ -227,8 +229,9 @@ TEST_F (SettingsFileTest, FirstStartsWithAndWithoutTheSettingsFolder)
 
     EXPECT_EQ (readOrCreate(), defaults);
 
+    // An install folder is made by the install into it, never by reading the settings.
     for (auto& folder : defaults)
-        EXPECT_TRUE (folder.isDirectory());
+        EXPECT_FALSE (folder.exists());
 }
 
 TEST_F (SettingsFileTest, AnUnparsableFileIsUsedForNothingAndLeftUntouched)
@@ -268,13 +271,8 @@ TEST_F (SettingsFileTest, AnyRootTagIsAcceptedAndAMissingKeyMeansNotConfigured)
     EXPECT_EQ (folders[0], vst3);
     EXPECT_EQ (folders[1], juce::File());
     EXPECT_EQ (folders[2], lv2);
-    EXPECT_TRUE (vst3.isDirectory());
-    EXPECT_TRUE (lv2.isDirectory());
-
-    // The empty CLAP path created nothing in the working folder (the home folder here).
-    auto after = home.findChildFiles (juce::File::findFilesAndDirectories, false);
-    after.removeFirstMatchingValue (home.getChildFile ("custom"));
-    EXPECT_EQ (after, before);
+    // Reading made no folder, and the empty CLAP path nothing in the working folder (the home folder here).
+    EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, false), before);
 
     // Setting the missing key appends it after the others.
     SettingsFile::writeSetting (settingsFile, "CLAP_Path", "/opt/clap");
@@ -335,4 +333,31 @@ TEST_F (SettingsFileTest, PathsFollowTheFrameworkRules)
 
     // Without a home folder "~" names nothing.
     EXPECT_EQ (SettingsFile::pathToFolder ("~/.clap", juce::File()), juce::File());
+}
+
+// A rewrite keeps the file's mode; a file its owner made read-only is never rewritten.
+TEST_F (SettingsFileTest, RewritesKeepTheModeAndSpareReadOnlyFiles)
+{
+    ASSERT_TRUE (settingsFolder.createDirectory());
+    readOrCreate();
+    const auto path = settingsFile.getFullPathName().toRawUTF8();
+    const auto modeOf = [&]
+    {
+        struct stat info;
+        return stat (path, &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+
+    for (const mode_t mode : { 0600, 0640, 0604 })
+    {
+        ASSERT_EQ (chmod (path, mode), 0);
+        EXPECT_TRUE (SettingsFile::writeSetting (settingsFile, "VST3_Path", "/opt/vst3-" + juce::String (mode)));
+        EXPECT_EQ (modeOf(), mode);
+    }
+
+    ASSERT_EQ (chmod (path, 0400), 0);
+    const auto before = settingsFile.loadFileAsString();
+    EXPECT_TRUE (SettingsFile::isReadOnly (settingsFile));
+    EXPECT_FALSE (SettingsFile::writeSetting (settingsFile, "VST3_Path", "/elsewhere"));
+    EXPECT_EQ (settingsFile.loadFileAsString(), before);
+    EXPECT_EQ (modeOf(), 0400u);
 }

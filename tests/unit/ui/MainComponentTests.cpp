@@ -529,9 +529,7 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePress)
 
 TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFormats)
 {
-    const std::array<FormatResult, numFormats> results{
-        { failedWith (InstallError::folderIsFile), { true, InstallError::none, 0 }, {} }
-    };
+    const std::array<FormatResult, numFormats> results{ { failedWith (InstallError::folderIsFile), succeeded(), {} } };
     EXPECT_EQ (MainComponent::runResultLines (results, false),
                juce::StringArray ({ "VST3: install folder is a file", "CLAP: installed" }));
     EXPECT_EQ (MainComponent::runResultLines (results, true),

@@ -673,3 +673,30 @@ TEST_F (PanelTest, SettingsBrowseWritesTheSameBytesAsTheSession)
     EXPECT_EQ (elsewhere.installFolders[VST3], chosen);
     EXPECT_FALSE (home.getChildFile ("bare-home").exists());
 }
+
+// JUCE's Linux chooser makes its start folder the working folder; BROWSE must leave the process's own. A
+// stand-in zenity (first on PATH) answers as a cancelled chooser.
+TEST_F (PanelTest, SettingsBrowseLeavesTheWorkingFolderUnchanged)
+{
+    const auto bin = home.getChildFile ("bin");
+    const auto zenity = writeFile ("bin/zenity", "#!/bin/sh\nexit 1\n");
+    ASSERT_TRUE (zenity.setExecutePermission (true));
+    const juce::String previousPath (std::getenv ("PATH"));
+    ::setenv ("PATH", (bin.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+
+    const auto working = juce::File::getCurrentWorkingDirectory();
+    const auto start = home.getChildFile ("shared-plugins");
+    ASSERT_TRUE (start.createDirectory());
+    const auto file = writeFile ("PluginManagerSettings.txt",
+                                 "<Plugin_Manager_Settings VST3_Path=\"" + start.getFullPathName() + "\"/>");
+    {
+        panel_settings panel (file, nullptr);
+        layOut (panel, 6.0f);
+        panel.buttonClicked (dynamic_cast<juce::Button*> (childNamed (panel, "BROWSE0")));
+        EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), working);
+    }
+
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), working);
+
+    ::setenv ("PATH", previousPath.toRawUTF8(), 1);
+}
