@@ -277,9 +277,9 @@ int main (int argc, char** argv)
 
     const auto engineRun = [&] (bool durable)
     {
-        std::array<InstallJob, 3> jobs;
+        std::vector<InstallJob> jobs (archives.size());
 
-        for (size_t i = 0; i < 3; ++i)
+        for (size_t i = 0; i < jobs.size(); ++i)
             jobs[i] = { true,
                         output.getChildFile (archives[i].format),
                         archives[i].bundleName,

@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-TARGET_RATIO = 1.3
+TARGET_RATIO = 1.1
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 

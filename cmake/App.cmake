@@ -9,8 +9,8 @@
 find_package (PkgConfig REQUIRED)
 pkg_check_modules (LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
-# The desktop's scale hints and the window's maximised state are read with Xlib, loaded at run time; only
-# its headers are needed here.
+# The desktop's scale hints and the window's maximised state are read through JUCE's own X11 layer, which
+# loads Xlib at run time; only its headers are needed here.
 find_package (X11 REQUIRED)
 
 # vl_add_layer (target folder): the layer's library from source/<folder>/*.cpp, its headers public.
@@ -32,7 +32,7 @@ target_link_libraries (vl_cli PUBLIC vl_core PRIVATE ${CMAKE_DL_LIBS})
 
 vl_add_layer (vl_ui ui)
 target_include_directories (vl_ui SYSTEM PRIVATE ${X11_INCLUDE_DIR})
-target_link_libraries (vl_ui PUBLIC vl_core vl_juce_gui PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries (vl_ui PUBLIC vl_core vl_juce_gui)
 
 juce_add_gui_app (vl_installer
     PRODUCT_NAME "vl_installer"

@@ -27,6 +27,11 @@ endfunction()
 vl_add_unit_tests (vl_core_tests core vl_cli)
 vl_add_unit_tests (vl_ui_tests ui vl_ui)
 
+# The durable-sync test records which paths the engine syncs and renames, in order: the window-free suite
+# links its own wrappers in front of these calls, which pass every call on.
+target_link_options (vl_core_tests PRIVATE
+    "LINKER:--wrap=fsync,--wrap=fdatasync,--wrap=syncfs,--wrap=rename,--wrap=renameat,--wrap=renameat2")
+
 # The window-free suite again as an ordinary user: as root, permission checks cannot fail and their tests
 # skip, so this run fails if any of them is still skipped.
 add_test (NAME unit_tests_unprivileged

@@ -140,20 +140,18 @@ FormatStatus InstallerSession::checkedStatus (int format, BundleComparison* comp
 
 const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall, const RunOptions& options)
 {
-    std::array<InstallJob, numFormats> jobs;
+    std::vector<InstallJob> jobs;
 
-    for (size_t i = 0; i < jobs.size(); ++i)
+    for (size_t i = 0; i < (size_t) numFormats; ++i)
     {
         const auto archive = embeddedFile (formatTable[i].archiveFile);
-        jobs[i].selected = formatSelected[i];
-        jobs[i].installFolder = installFolders[i];
-        jobs[i].bundleName = product.bundleName ((int) i);
-        jobs[i].archiveData = archive.data;
-        jobs[i].archiveSize = archive.size;
+        jobs.push_back (
+            { formatSelected[i], installFolders[i], product.bundleName ((int) i), archive.data, archive.size });
     }
 
     runWasUninstall = uninstall;
-    runResults = InstallEngine::run (jobs, uninstall, options);
+    const auto results = InstallEngine::run (jobs, uninstall, options);
+    std::copy (results.begin(), results.end(), runResults.begin());
 
     formatSelected.fill (false);
     installFinished = true;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 // The product this installer carries.
 struct ProductDescriptor
@@ -86,7 +87,7 @@ public:
     juce::File home;          // what a leading "~" in a folder path stands for; none without a home folder
     juce::String homeProblem; // why there is no home folder; empty when there is one
     juce::File settingsFolder;
-    std::array<juce::File, numFormats> installFolders;
+    std::vector<juce::File> installFolders = std::vector<juce::File> (numFormats); // in the table's order
     std::array<bool, numFormats> formatSelected{};
     bool uninstallMode = false;   // the next run uninstalls
     bool installFinished = false; // a run is done; its results are below

@@ -148,12 +148,12 @@ juce::File fileIn (const juce::File& settingsFolder)
     return settingsFolder.getChildFile ("PluginManagerSettings.txt");
 }
 
-std::array<juce::File, 3> defaultInstallFolders (const juce::File& home)
+std::vector<juce::File> defaultInstallFolders (const juce::File& home, FormatList formats)
 {
-    std::array<juce::File, 3> folders;
+    std::vector<juce::File> folders;
 
-    for (size_t i = 0; i < folders.size(); ++i)
-        folders[i] = home.getChildFile (formatTable[i].defaultFolder);
+    for (auto& format : formats)
+        folders.push_back (home.getChildFile (format.defaultFolder));
 
     return folders;
 }
@@ -202,13 +202,25 @@ Document readDocument (const juce::File& file)
     return document;
 }
 
-std::unique_ptr<juce::XmlElement> createDefaultDocument (const std::array<juce::File, 3>& installFolders)
+std::unique_ptr<juce::XmlElement> createDefaultDocument (const std::vector<juce::File>& installFolders,
+                                                         FormatList formats)
 {
+    jassert (installFolders.size() == formats.size());
+
+    std::vector<size_t> order;
+
+    for (size_t i = 0; i < formats.size() && i < installFolders.size(); ++i)
+        order.push_back (i);
+
+    std::stable_sort (order.begin(),
+                      order.end(),
+                      [&] (size_t a, size_t b) { return formats[a].settingsOrder < formats[b].settingsOrder; });
+
     auto root = std::make_unique<juce::XmlElement> (rootTag);
     root->setAttribute (noteKey, noteText);
 
-    for (const auto format : { CLAP, VST3, LV2 })
-        root->setAttribute (formatTable[format].settingsKey, installFolders[format].getFullPathName());
+    for (const auto format : order)
+        root->setAttribute (formats[format].settingsKey, installFolders[format].getFullPathName());
 
     return root;
 }
@@ -264,14 +276,16 @@ bool isReadOnly (const juce::File& file)
            && (info.st_mode & S_IWUSR) == 0;
 }
 
-ReadOutcome
-    readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& installFolders, const juce::File& home)
+ReadOutcome readOrCreate (const juce::File& settingsFile,
+                          std::vector<juce::File>& installFolders,
+                          const juce::File& home,
+                          FormatList formats)
 {
     const auto document = readDocument (settingsFile);
 
     if (document.outcome.status == ReadStatus::missing)
     {
-        writeDocument (*createDefaultDocument (installFolders), settingsFile);
+        writeDocument (*createDefaultDocument (installFolders, formats), settingsFile);
         return document.outcome;
     }
 
@@ -279,9 +293,10 @@ ReadOutcome
         return document.outcome;
 
     // Reading makes nothing: an install folder is made by the run that installs into it.
-    for (int i = 0; i < numFormats; ++i)
-        installFolders[(size_t) i] =
-            pathToFolder (document.root->getStringAttribute (formatTable[(size_t) i].settingsKey), home);
+    installFolders.resize (formats.size());
+
+    for (size_t i = 0; i < formats.size(); ++i)
+        installFolders[i] = pathToFolder (document.root->getStringAttribute (formats[i].settingsKey), home);
 
     return document.outcome;
 }

@@ -2,8 +2,10 @@
 // rewriting one key. Needs no window.
 #pragma once
 
+#include "Formats.h"
+
 #include <juce_core/juce_core.h>
-#include <array>
+#include <vector>
 
 namespace SettingsFile
 {
@@ -39,8 +41,9 @@ juce::String describe (const ReadOutcome& outcome);
 // "PluginManagerSettings.txt" inside the given settings folder; none for no folder.
 juce::File fileIn (const juce::File& settingsFolder);
 
-// The default install folders for a home folder, in format order: ~/.vst3, ~/.clap, ~/.lv2.
-std::array<juce::File, 3> defaultInstallFolders (const juce::File& home);
+// The default install folders for a home folder, one for each format in the list's order: ~/.vst3, ~/.clap,
+// ~/.lv2 for the built-in table.
+std::vector<juce::File> defaultInstallFolders (const juce::File& home, FormatList formats = formatTable);
 
 // A path read from the file. An empty path gives an empty File (a format that is not configured); a
 // leading "~" is the home folder with the rest applied to it ("~/../x" is x beside it; nothing without a
@@ -51,9 +54,11 @@ juce::File pathToFolder (const juce::String& path, const juce::File& home);
 // Reads the file if it is a regular file of at most maximumSize bytes, without ever blocking on it.
 Document readDocument (const juce::File& file);
 
-// The document as written: declaration, root "Plugin_Manager_Settings" with the note and the three
-// paths in the order note, CLAP, VST3, LV2.
-std::unique_ptr<juce::XmlElement> createDefaultDocument (const std::array<juce::File, 3>& installFolders);
+// The document as written: declaration, root "Plugin_Manager_Settings" with the note and then each format's
+// path (installFolders follows the list's order) in the formats' settingsOrder: CLAP, VST3, LV2 for the
+// built-in table.
+std::unique_ptr<juce::XmlElement> createDefaultDocument (const std::vector<juce::File>& installFolders,
+                                                         FormatList formats = formatTable);
 
 // Writes the document in the file's layout (CR LF, 60-column attribute wrapping) through a temporary file
 // and a rename. A link is written through: its final target is replaced, in the target's folder. Never
@@ -64,10 +69,13 @@ bool writeDocument (const juce::XmlElement& root, const juce::File& file);
 // A regular file (links followed) whose owner has no write permission: never rewritten.
 bool isReadOnly (const juce::File& file);
 
-// Start-up: reads the file into installFolders (making none of them), or creates it with the folders given
-// when it is missing and its folder exists. A file that cannot be read is left alone.
-ReadOutcome
-    readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& installFolders, const juce::File& home);
+// Start-up: reads the file into installFolders, one for each format of the list (making none of them), or
+// creates it with the folders given when it is missing and its folder exists. A file that cannot be read is
+// left alone.
+ReadOutcome readOrCreate (const juce::File& settingsFile,
+                          std::vector<juce::File>& installFolders,
+                          const juce::File& home,
+                          FormatList formats = formatTable);
 
 // Sets one attribute (keeping the order of the others, appending a missing one) and rewrites the file.
 // Does nothing if the file cannot be read; returns false when nothing was written.

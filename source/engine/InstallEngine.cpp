@@ -268,23 +268,19 @@ FormatResult InstallEngine::installBundle (const juce::File& installFolder,
                                            const void* archiveData,
                                            size_t archiveSize)
 {
-    std::array<InstallJob, 3> jobs;
-    jobs[0] = { true, installFolder, bundleName, archiveData, archiveSize };
-    return run (jobs, false)[0];
+    return run ({ { true, installFolder, bundleName, archiveData, archiveSize } }, false)[0];
 }
 
 FormatResult InstallEngine::uninstallBundle (const juce::File& installFolder, const juce::String& bundleName)
 {
-    std::array<InstallJob, 3> jobs;
-    jobs[0] = { true, installFolder, bundleName, nullptr, 0 };
-    return run (jobs, true)[0];
+    return run ({ { true, installFolder, bundleName, nullptr, 0 } }, true)[0];
 }
 
-std::array<FormatResult, 3>
-    InstallEngine::run (const std::array<InstallJob, 3>& jobs, bool uninstall, const RunOptions& options)
+std::vector<FormatResult>
+    InstallEngine::run (const std::vector<InstallJob>& jobs, bool uninstall, const RunOptions& options)
 {
-    std::array<FormatResult, 3> results;
-    std::array<Target, 3> targets;
+    std::vector<FormatResult> results (jobs.size());
+    std::vector<Target> targets (jobs.size());
     std::vector<Staging::Place> places;
 
     for (size_t i = 0; i < jobs.size(); ++i)
@@ -367,7 +363,7 @@ std::array<FormatResult, 3>
     return results;
 }
 
-void InstallEngine::removeStaleStaging (const std::array<juce::File, 3>& installFolders)
+void InstallEngine::removeStaleStaging (const std::vector<juce::File>& installFolders)
 {
     std::vector<std::string> installPaths;
 

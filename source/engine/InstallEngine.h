@@ -5,10 +5,10 @@
 #include "InstallError.h"
 
 #include <juce_core/juce_core.h>
-#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 // One format's part of a run.
 struct InstallJob
@@ -40,7 +40,7 @@ struct RunOptions
     // Called once the run holds its folders, before any of them changes.
     std::function<void()> onLocksHeld;
 
-    // Called with each attempted format as soon as its part has ended, on the thread that did it.
+    // Called with each attempted job's index as soon as its part has ended, on the thread that did it.
     std::function<void (int format)> formatDone;
 };
 
@@ -61,12 +61,13 @@ FormatResult installBundle (const juce::File& installFolder,
 // left whole.
 FormatResult uninstallBundle (const juce::File& installFolder, const juce::String& bundleName);
 
-// A whole run over the three formats, in format order; unselected formats are not attempted.
-// Returns when every format is done (the archives may be unpacked side by side).
-std::array<FormatResult, 3>
-    run (const std::array<InstallJob, 3>& jobs, bool uninstall, const RunOptions& options = RunOptions());
+// A whole run over any number of jobs; unselected jobs are not attempted. The results, and the numbers
+// given to formatDone, follow the jobs' order. Returns when every job is done (the archives may be unpacked
+// side by side).
+std::vector<FormatResult>
+    run (const std::vector<InstallJob>& jobs, bool uninstall, const RunOptions& options = RunOptions());
 
 // Removes the staging areas beside and inside these folders that no live run holds; never waits.
 // Every start of the program calls it.
-void removeStaleStaging (const std::array<juce::File, 3>& installFolders);
+void removeStaleStaging (const std::vector<juce::File>& installFolders);
 } // namespace InstallEngine

@@ -33,7 +33,6 @@ MainWindow::MainWindow (const juce::String& name)
     applyDesktopScale();
 
     setUsingNativeTitleBar (true);
-    setApplicationIcon (*this);
     setResizable (true, false);
     setResizeLimits (200, 200, 1 << 14, 1 << 14);
 
@@ -51,6 +50,19 @@ MainWindow::MainWindow (const juce::String& name)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::paintOverChildren (juce::Graphics& g)
+{
+    DocumentWindow::paintOverChildren (g);
+
+    if (! iconRequested)
+    {
+        iconRequested = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void MainWindow::handleAsyncUpdate() { setApplicationIcon (*this); }
 
 void MainWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 

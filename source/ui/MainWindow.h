@@ -5,7 +5,7 @@
 
 #include <JuceHeader.h>
 
-class MainWindow final : public juce::DocumentWindow, private juce::Timer
+class MainWindow final : public juce::DocumentWindow, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     explicit MainWindow (const juce::String& name);
@@ -13,6 +13,9 @@ public:
 
     void closeButtonPressed() override;
     void resized() override;
+
+    // The end of every paint; the first one asks for the application icon.
+    void paintOverChildren (juce::Graphics& g) override;
 
     // The window hands the keyboard to its content, so that Tab works before the first click.
     void focusGained (FocusChangeType cause) override;
@@ -23,6 +26,11 @@ public:
 
 private:
     void timerCallback() override;
+
+    // Gives the window its icon. Rendering it and sending it to the X server takes longer than the first
+    // frame may wait, so it comes once that frame is painted.
+    void handleAsyncUpdate() override;
+    bool iconRequested = false;
     bool isMaximisedByWindowManager() const;
 
     // The side of the last square the window settled on: resizes are measured from it, never from a size

@@ -1,110 +1,46 @@
-// Reading the desktop's scale hints and a window's state from the X server. Kept apart from the JUCE
-// headers: Xlib's macros (None, Bool, Status) would clash with them.
+// Reading the desktop's scale hints and a window's state from the X server, through the connection JUCE's
+// X11 layer already holds: the start-up opens no X connection of its own for them.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "X11Desktop.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-#include <dlfcn.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include <type_traits>
 
 namespace X11Desktop
 {
 namespace
 {
-    int ignoreErrors (Display*, XErrorEvent*) { return 0; }
+    using juce::X11Symbols;
+    using juce::XWindowSystem;
+    using juce::XWindowSystemUtilities::GetXProperty;
 
-    // libX11 is loaded at run time, as the framework loads it: the command line and a release binary must
-    // start on machines without it.
-    struct Xlib
+    // The framework's display, the one its windows use; null without an X server.
+    ::Display* connection() { return XWindowSystem::getInstance()->getDisplay(); }
+
+    // A window's property as bytes; empty when missing. Errors (a window that has just gone) go to the
+    // framework's handler, which ignores them.
+    std::string readProperty (::Display* display, ::Window window, Atom property, Atom type)
     {
-        decltype (&::XOpenDisplay) XOpenDisplay = nullptr;
-        decltype (&::XSetErrorHandler) XSetErrorHandler = nullptr;
-        decltype (&::XGetWindowProperty) XGetWindowProperty = nullptr;
-        decltype (&::XFree) XFree = nullptr;
-        decltype (&::XSync) XSync = nullptr;
-        decltype (&::XResourceManagerString) XResourceManagerString = nullptr;
-        decltype (&::XGetSelectionOwner) XGetSelectionOwner = nullptr;
-        decltype (&::XInternAtom) XInternAtom = nullptr;
-
-        bool load()
-        {
-            auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-
-            if (library == nullptr)
-                return false;
-
-            const auto resolve = [library] (auto& function, const char* name)
-            {
-                function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (dlsym (library, name));
-                return function != nullptr;
-            };
-
-            return resolve (XOpenDisplay, "XOpenDisplay") && resolve (XSetErrorHandler, "XSetErrorHandler")
-                   && resolve (XGetWindowProperty, "XGetWindowProperty") && resolve (XFree, "XFree")
-                   && resolve (XSync, "XSync") && resolve (XResourceManagerString, "XResourceManagerString")
-                   && resolve (XGetSelectionOwner, "XGetSelectionOwner") && resolve (XInternAtom, "XInternAtom");
-        }
-    };
-
-    const Xlib* xlib()
-    {
-        static const Xlib calls = []
-        {
-            Xlib loaded;
-            return loaded.load() ? loaded : Xlib{};
-        }();
-        return calls.XOpenDisplay != nullptr ? &calls : nullptr;
-    }
-
-    // One connection for the life of the process; reads only, and no events are selected on it.
-    Display* connection()
-    {
-        static Display* display = xlib() != nullptr ? xlib()->XOpenDisplay (nullptr) : nullptr;
-        return display;
-    }
-
-    // A window's property as bytes; empty when missing. Errors (a window that has just gone) are ignored.
-    std::string readProperty (Display* display, Window window, Atom property, Atom type)
-    {
-        const auto previous = xlib()->XSetErrorHandler (ignoreErrors);
-        Atom actualType = 0;
-        int actualFormat = 0;
-        unsigned long items = 0, remaining = 0;
-        unsigned char* data = nullptr;
+        const GetXProperty reply (display, window, property, 0, 1L << 20, false, type);
         std::string bytes;
 
-        if (xlib()->XGetWindowProperty (display,
-                                        window,
-                                        property,
-                                        0,
-                                        1L << 20,
-                                        False,
-                                        type,
-                                        &actualType,
-                                        &actualFormat,
-                                        &items,
-                                        &remaining,
-                                        &data)
-                == Success
-            && data != nullptr)
+        if (reply.success)
         {
             // Format 32 items are held as longs in memory.
-            const auto itemSize = actualFormat == 32 ? sizeof (long) : (std::size_t) actualFormat / 8;
-            bytes.assign (reinterpret_cast<const char*> (data), items * itemSize);
+            const auto itemSize = reply.actualFormat == 32 ? sizeof (long) : (std::size_t) reply.actualFormat / 8;
+            bytes.assign (reinterpret_cast<const char*> (reply.data), reply.numItems * itemSize);
         }
 
-        if (data != nullptr)
-            xlib()->XFree (data);
-
-        xlib()->XSync (display, False);
-        xlib()->XSetErrorHandler (previous);
         return bytes;
+    }
+
+    Atom atomNamed (::Display* display, const char* name)
+    {
+        return X11Symbols::getInstance()->xInternAtom (display, name, False);
     }
 
     std::uint32_t read32 (const unsigned char* p, bool bigEndian)
@@ -209,16 +145,17 @@ ScaleHints readScaleHints()
     if (display == nullptr)
         return hints;
 
-    if (const char* resources = xlib()->XResourceManagerString (display))
-        hints.xftDpi = parseXftDpi (resources);
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = X11Symbols::getInstance();
 
-    const auto selection = "_XSETTINGS_S" + std::to_string (DefaultScreen (display));
+    // The resource database as xrdb leaves it on the first screen's root window.
+    hints.xftDpi = parseXftDpi (readProperty (display, x->xRootWindow (display, 0), XA_RESOURCE_MANAGER, XA_STRING));
 
-    if (const auto owner =
-            xlib()->XGetSelectionOwner (display, xlib()->XInternAtom (display, selection.c_str(), False));
-        owner != 0)
+    const auto selection = "_XSETTINGS_S" + std::to_string (x->xDefaultScreen (display));
+
+    if (const auto owner = x->xGetSelectionOwner (display, atomNamed (display, selection.c_str())); owner != 0)
     {
-        const auto property = xlib()->XInternAtom (display, "_XSETTINGS_SETTINGS", False);
+        const auto property = atomNamed (display, "_XSETTINGS_SETTINGS");
         const auto bytes = readProperty (display, owner, property, property);
         hints.windowScalingFactor =
             parseWindowScalingFactor (reinterpret_cast<const unsigned char*> (bytes.data()), bytes.size());
@@ -234,11 +171,11 @@ bool isMaximised (unsigned long window)
     if (display == nullptr || window == 0)
         return false;
 
-    const auto bytes =
-        readProperty (display, (Window) window, xlib()->XInternAtom (display, "_NET_WM_STATE", False), XA_ATOM);
-    const auto horizontal = xlib()->XInternAtom (display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-    const auto vertical = xlib()->XInternAtom (display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-    const auto fullscreen = xlib()->XInternAtom (display, "_NET_WM_STATE_FULLSCREEN", False);
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto bytes = readProperty (display, (::Window) window, atomNamed (display, "_NET_WM_STATE"), XA_ATOM);
+    const auto horizontal = atomNamed (display, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    const auto vertical = atomNamed (display, "_NET_WM_STATE_MAXIMIZED_VERT");
+    const auto fullscreen = atomNamed (display, "_NET_WM_STATE_FULLSCREEN");
     bool horz = false, vert = false, full = false;
 
     for (std::size_t i = 0; i + sizeof (long) <= bytes.size(); i += sizeof (long))

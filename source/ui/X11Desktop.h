@@ -1,5 +1,5 @@
-// What the X desktop says about scale and about our window, read straight from the X server. The parsers
-// are plain functions over the raw property bytes, so they are tested without a display.
+// What the X desktop says about scale and about our window, read from the X server on the framework's own
+// connection. The parsers are plain functions over the raw property bytes, so they are tested without a display.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ struct ScaleHints
     double xftDpi = 0.0;
 };
 
-// Reads both hints from the display named by DISPLAY; all zero without one.
+// Reads both hints through the framework's X connection; all zero without one.
 ScaleHints readScaleHints();
 
 // The value of "Xft.dpi" in an X resource database string (as xrdb stores it); 0 when absent or not positive.

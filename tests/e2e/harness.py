@@ -141,7 +141,7 @@ FORMAT_FIELDS = ("name", "bundle_extension", "settings_key", "default_folder", "
 def format_table():
     """The formats as the program's own table lists them (source/core/Formats.h): name -> FORMAT_FIELDS, in order."""
     text = (REPO_ROOT / "source" / "core" / "Formats.h").read_text(encoding="utf-8")
-    row = r"\{\s*" + r",\s*".join([r'"([^"]*)"'] * len(FORMAT_FIELDS)) + r"\s*\}"
+    row = r"\{\s*" + r",\s*".join([r'"([^"]*)"'] * len(FORMAT_FIELDS)) + r"\s*,\s*\d+\s*\}"
     rows = re.findall(row, text[text.index("formatTable"):])
     assert rows, "no format rows in source/core/Formats.h"
     return {fields[0]: dict(zip(FORMAT_FIELDS, fields)) for fields in rows}

@@ -1,17 +1,21 @@
 # The window carries the application icon that taskbars and window switchers show (_NET_WM_ICON).
 import unittest
 
-from harness import EndToEndTest
+from harness import EndToEndTest, wait_until
 
 
 class WindowIconTest(EndToEndTest):
     def test_window_carries_the_application_icon(self):
         app = self.desktop.start_app()
+
         # One decimal number per CARDINAL: width, height, then the ARGB pixels row by row (xprop reads only
-        # 250 000 bytes of a property unless told more).
-        out = self.desktop.run(["xprop", "-id", str(app.window), "-len", "4000000", "-f", "_NET_WM_ICON", "32c",
-                                " = $0+\\n", "_NET_WM_ICON"])
-        self.assertIn(" = ", out, "the window has no _NET_WM_ICON: %r" % out[:200])
+        # 250 000 bytes of a property unless told more). The icon follows the first frame.
+        def icon():
+            out = self.desktop.run(["xprop", "-id", str(app.window), "-len", "4000000", "-f", "_NET_WM_ICON",
+                                    "32c", " = $0+\\n", "_NET_WM_ICON"])
+            return out if " = " in out else None
+
+        out = wait_until(icon, what="the window's _NET_WM_ICON")
         values = [int(v) for v in out.split(" = ", 1)[1].replace(",", " ").split()]
         width, height, pixels = values[0], values[1], values[2:]
         self.assertEqual((width, height), (256, 256))

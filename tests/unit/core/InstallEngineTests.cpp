@@ -486,7 +486,7 @@ TEST_F (InstallEngineTest, ARunActsOnTheSelectedFormatsOnlyAndReportsEach)
     const auto lv2Zip =
         ZipTestArchive::build ({ folder ("Quillon.lv2/"), file ("Quillon.lv2/manifest.ttl", "@prefix") });
 
-    std::array<InstallJob, 3> jobs;
+    std::vector<InstallJob> jobs (3);
     jobs[0] = { true, plugins.getChildFile ("vst3"), "Quillon.vst3", vst3Zip.getData(), vst3Zip.getSize() };
     jobs[1] = { false, plugins.getChildFile ("clap"), "Quillon.clap", clapZip.getData(), clapZip.getSize() };
     jobs[2] = { true, plugins.getChildFile ("lv2"), "Quillon.lv2", lv2Zip.getData(), lv2Zip.getSize() };
@@ -516,7 +516,7 @@ TEST_F (InstallEngineTest, TheEmbeddedArchivesInstallAsTheFrameworkReadsThem)
                                                                  { BinaryData::clap_zip, BinaryData::clap_zipSize },
                                                                  { BinaryData::lv2_zip, BinaryData::lv2_zipSize } } };
     const juce::StringArray extensions{ ".vst3", ".clap", ".lv2" };
-    std::array<InstallJob, 3> jobs;
+    std::vector<InstallJob> jobs (3);
 
     for (size_t i = 0; i < 3; ++i)
         jobs[i] = { true,

@@ -322,7 +322,7 @@ TEST_F (InstallRunTest, ASecondRunWaitsForTheFirstAndSaysSoAfterASecond)
 
     std::promise<void> told;
     const auto zip = ZipTestArchive::build (bundleItems);
-    std::array<InstallJob, 3> jobs;
+    std::vector<InstallJob> jobs (3);
     jobs[0] = { true, vst3Folder, "Quillon.vst3", zip.getData(), zip.getSize() };
     RunOptions options;
     options.onLongWait = [&told] { told.set_value(); };
@@ -350,7 +350,7 @@ TEST_F (InstallRunTest, ABoundedWaitGivesUpNamingTheLockAndTheRunSaysWhenItHolds
     ASSERT_EQ (firstRun.acquire (lockPath, true, false), 0);
 
     const auto zip = ZipTestArchive::build (bundleItems);
-    std::array<InstallJob, 3> jobs;
+    std::vector<InstallJob> jobs (3);
     jobs[0] = { true, vst3Folder, "Quillon.vst3", zip.getData(), zip.getSize() };
 
     std::mutex eventsLock;

@@ -42,7 +42,7 @@ class EngineProgress : public TemporaryHome
 
 TEST_F (EngineProgress, TheRunReportsEachAttemptedFormatOnceItHasEnded)
 {
-    std::array<InstallJob, 3> jobs;
+    std::vector<InstallJob> jobs (3);
 
     for (size_t i = 0; i < jobs.size(); ++i)
     {

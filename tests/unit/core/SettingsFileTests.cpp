@@ -104,7 +104,7 @@ protected:
         defaults = SettingsFile::defaultInstallFolders (home);
     }
 
-    std::array<juce::File, 3> readOrCreate()
+    std::vector<juce::File> readOrCreate()
     {
         auto folders = defaults;
         SettingsFile::readOrCreate (settingsFile, folders, home);
@@ -112,7 +112,7 @@ protected:
     }
 
     juce::File settingsFolder, settingsFile;
-    std::array<juce::File, 3> defaults;
+    std::vector<juce::File> defaults;
 };
 
 TEST_F (SettingsFileTest, NewFilesMatchTheLayoutByteForByte)
@@ -142,9 +142,9 @@ TEST_F (SettingsFileTest, NewFilesMatchTheLayoutByteForByte)
     for (auto& layout : layouts)
     {
         ASSERT_TRUE (settingsFile.deleteFile());
-        std::array<juce::File, 3> folders{ juce::File (layout.folders[0]),
-                                           juce::File (layout.folders[1]),
-                                           juce::File (layout.folders[2]) };
+        std::vector<juce::File> folders{ juce::File (layout.folders[0]),
+                                         juce::File (layout.folders[1]),
+                                         juce::File (layout.folders[2]) };
         SettingsFile::readOrCreate (settingsFile, folders, home);
 
         const auto expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
@@ -172,7 +172,7 @@ TEST_F (SettingsFileTest, LongAndNonAsciiPathsAreWrappedEscapedAndReadBack)
     const auto shortPath = home.getChildFile ("lv2").getFullPathName();
 
     ASSERT_TRUE (settingsFolder.createDirectory());
-    std::array<juce::File, 3> folders{ juce::File (longPath), juce::File (oddPath), juce::File (shortPath) };
+    std::vector<juce::File> folders{ juce::File (longPath), juce::File (oddPath), juce::File (shortPath) };
     SettingsFile::readOrCreate (settingsFile, folders, home);
 
     const auto text = rawBytesOf (settingsFile);
