@@ -2,8 +2,8 @@
 #include "SettingsFile.h"
 #include "Formats.h"
 #include "Paths.h"
+#include "SettingsXml.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +13,11 @@
 
 namespace SettingsFile
 {
+namespace testing
+{
+    void (*beforeOpen) (const juce::String& path) = nullptr;
+} // namespace testing
+
 namespace
 {
     const char* const rootTag = "Plugin_Manager_Settings";
@@ -24,10 +29,6 @@ namespace
         "risk; follow the naming and separator conventions exactly as you see them, or you could end up with "
         "unintended consequences. If you delete this file, the next time you run the Plugin Manager for any VL "
         "product, a new one with the default locations will be written.";
-
-    // The XML parser recurses once per nested element: a file with more markup than this is not parsed, so
-    // that a small file cannot run the stack out. The file as written holds two.
-    constexpr size_t mostMarkupOpenings = 1000;
 
     ReadOutcome outcomeOf (ReadStatus status, int error = 0) { return { status, error }; }
 
@@ -49,6 +50,9 @@ namespace
 
         if (info.st_size > maximumSize)
             return outcomeOf (ReadStatus::tooLarge);
+
+        if (testing::beforeOpen != nullptr)
+            testing::beforeOpen (path);
 
         const auto fd = open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
@@ -191,10 +195,7 @@ Document readDocument (const juce::File& file)
     if (document.outcome.status != ReadStatus::read)
         return document;
 
-    const auto* bytes = static_cast<const char*> (data.getData());
-
-    if ((size_t) std::count (bytes, bytes + data.getSize(), '<') <= mostMarkupOpenings)
-        document.root = juce::parseXML (juce::String::createStringFromData (bytes, (int) data.getSize()));
+    document.root = SettingsXml::parse (data.getData(), data.getSize());
 
     if (document.root == nullptr)
         document.outcome = outcomeOf (ReadStatus::notXml);

@@ -48,6 +48,12 @@ std::array<juce::File, 3> defaultInstallFolders (const juce::File& home);
 // written, to be reported, and never parsed.
 juce::File pathToFolder (const juce::String& path, const juce::File& home);
 
+namespace testing
+{
+    // Called between the file's type check and its opening, so that a test can swap another file in there.
+    extern void (*beforeOpen) (const juce::String& path);
+} // namespace testing
+
 // Reads the file if it is a regular file of at most maximumSize bytes, without ever blocking on it.
 Document readDocument (const juce::File& file);
 

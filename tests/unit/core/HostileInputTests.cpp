@@ -297,3 +297,28 @@ TEST (HomeFolder, OnlyAnAbsoluteHomeIsAHome)
         EXPECT_EQ (home.folder, c.expected != nullptr ? juce::File (c.expected) : juce::File());
     }
 }
+
+TEST_F (HostileInput, AFifoSwappedInAfterTheTypeCheckIsNotWaitedOn)
+{
+    prepare (0);
+    writeSettings ("<Plugin_Manager_Settings VST3_Path=\"/opt/vst3\"/>");
+
+    // The regular file passes the type check; a FIFO takes its place before the open.
+    SettingsFile::testing::beforeOpen = [] (const juce::String& path)
+    {
+        unlink (path.toRawUTF8());
+        mkfifo (path.toRawUTF8(), 0600);
+    };
+
+    SettingsFile::Document document;
+    const auto prompt = answersPromptly ([&] { document = SettingsFile::readDocument (settingsFile); }, settingsFile);
+    SettingsFile::testing::beforeOpen = nullptr;
+
+    ASSERT_TRUE (prompt);
+    EXPECT_EQ (document.outcome.status, SettingsFile::ReadStatus::notRegularFile);
+    EXPECT_EQ (document.root, nullptr);
+
+    struct stat info;
+    ASSERT_EQ (lstat (settingsFile.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+}
