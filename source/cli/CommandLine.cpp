@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
+#include "TerminalText.h"
 #include "Formats.h"
 
 namespace CommandLine
@@ -150,7 +151,8 @@ ParseResult parse (const juce::StringArray& arguments)
 
 juce::String usageErrorLine (const juce::String& error)
 {
-    return juce::String (ProjectInfo::projectName) + ": " + error + "; see " + ProjectInfo::projectName + " --help";
+    return juce::String (ProjectInfo::projectName) + ": " + TerminalText::escaped (error) + "; see "
+           + ProjectInfo::projectName + " --help";
 }
 
 juce::String versionLine()

@@ -3,6 +3,7 @@
 #include "InstallerSession.h"
 #include "RunProgress.h"
 #include "SettingsFile.h"
+#include "TerminalText.h"
 
 namespace CommandRunner
 {
@@ -14,6 +15,10 @@ namespace
 
     juce::String nameOf (int format) { return formatTable[(size_t) format].name; }
 
+    // Every value from outside (paths, versions) goes through this before it reaches the text output.
+    juce::String shown (const juce::String& value) { return TerminalText::escaped (value); }
+    juce::String shown (const juce::File& file) { return shown (file.getFullPathName()); }
+
     // Every command starts as the window does: the settings file is read, or created with the default
     // folders when it is missing and its folder exists; a file that cannot be used is named on err. Without a
     // home folder there is no session: one line on err, and nothing is read or written.
@@ -23,14 +28,14 @@ namespace
 
         if (session->homeProblem.isNotEmpty())
         {
-            err << "no home folder: " << session->homeProblem << "; nothing was done" << std::endl;
+            err << "no home folder: " << shown (session->homeProblem) << "; nothing was done" << std::endl;
             return nullptr;
         }
 
         const auto outcome = session->readOrCreateSettings();
 
         if (const auto problem = SettingsFile::describe (outcome); problem.isNotEmpty())
-            err << "the settings file " << session->settingsFile().getFullPathName() << " " << problem
+            err << "the settings file " << shown (session->settingsFile()) << " " << problem
                 << "; the default folders are used" << std::endl;
 
         // What killed runs left in the install folders goes.
@@ -74,10 +79,10 @@ namespace
 
     juce::String outcomeLine (const InstallerSession& session, int format, bool wasPresent)
     {
-        const auto folder = session.installFolders[(size_t) format].getFullPathName();
+        const auto folder = shown (session.installFolders[(size_t) format]);
 
         if (! session.runWasUninstall)
-            return "installed " + session.product.version + " in " + folder;
+            return "installed " + shown (session.product.version) + " in " + folder;
 
         return wasPresent ? "uninstalled from " + folder : "nothing to uninstall in " + folder;
     }
@@ -147,7 +152,7 @@ namespace
 
         if (folder.existsAsFile())
         {
-            err << nameOf (format) << ": " << folder.getFullPathName() << " is a file, not a folder" << std::endl;
+            err << nameOf (format) << ": " << shown (folder) << " is a file, not a folder" << std::endl;
             return exitFailed;
         }
 
@@ -155,19 +160,25 @@ namespace
 
         if (! session->settingsFolder.isDirectory())
         {
-            err << "cannot change the " << nameOf (format) << " folder: " << session->settingsFolder.getFullPathName()
+            err << "cannot change the " << nameOf (format) << " folder: " << shown (session->settingsFolder)
                 << " does not exist" << std::endl;
             return exitFailed;
         }
 
-        if (! session->setInstallFolder (format, folder))
+        if (const auto written = session->setInstallFolder (format, folder); ! written)
         {
-            err << "cannot change the " << nameOf (format) << " folder: " << file.getFullPathName()
-                << " is not a settings file that can be read and rewritten" << std::endl;
+            err << "cannot change the " << nameOf (format) << " folder: ";
+
+            if (written.problem == SettingsFile::WriteProblem::notRewritable)
+                err << shown (file) << " is not a settings file that can be read and rewritten" << std::endl;
+            else
+                err << shown (folder) << " " << SettingsFile::describe (written.problem) << "; " << shown (file)
+                    << " was left as it was" << std::endl;
+
             return exitFailed;
         }
 
-        out << nameOf (format) << " install folder: " << folder.getFullPathName() << std::endl;
+        out << nameOf (format) << " install folder: " << shown (folder) << std::endl;
         return exitDone;
     }
 
@@ -180,8 +191,8 @@ juce::String statusText (const std::array<StatusRow, numFormats>& rows)
 
     for (const auto& row : rows)
     {
-        const auto line =
-            padded (row.format, 4) + padded (stateWords[row.state], 14) + padded (row.version, 7) + row.folder;
+        const auto line = padded (row.format, 4) + padded (stateWords[row.state], 14) + padded (shown (row.version), 7)
+                          + shown (row.folder);
         text << line.trimEnd() << "\n";
     }
 

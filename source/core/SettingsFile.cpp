@@ -121,6 +121,57 @@ namespace
         std::unique_ptr<char, decltype (&std::free)> resolved (realpath (path.toRawUTF8(), nullptr), &std::free);
         return resolved != nullptr ? juce::File (juce::CharPointer_UTF8 (resolved.get())) : juce::File();
     }
+
+    // Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates, nothing
+    // above U+10FFFF.
+    bool isStrictUtf8 (const char* text)
+    {
+        for (auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0;)
+        {
+            const auto lead = *p++;
+
+            if (lead < 0x80)
+                continue;
+
+            const int extra = lead >= 0xc2 && lead <= 0xdf   ? 1
+                              : lead >= 0xe0 && lead <= 0xef ? 2
+                              : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                             : -1;
+
+            if (extra < 0)
+                return false;
+
+            uint32_t c = lead & (0x3f >> extra);
+
+            for (int i = 0; i < extra; ++i, ++p)
+            {
+                if ((*p & 0xc0) != 0x80)
+                    return false;
+
+                c = (c << 6) | (*p & 0x3f);
+            }
+
+            if ((extra == 2 && (c < 0x800 || (c >= 0xd800 && c <= 0xdfff)))
+                || (extra == 3 && (c < 0x10000 || c > 0x10ffff)))
+                return false;
+        }
+
+        return true;
+    }
+
+    // C0, DEL and C1: nothing a folder name needs, and what a terminal or an editor would act on.
+    bool holdsControlCharacter (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+                return true;
+        }
+
+        return false;
+    }
 } // namespace
 
 juce::String describe (const ReadOutcome& outcome)
@@ -256,14 +307,52 @@ ReadOutcome
     return document.outcome;
 }
 
-bool writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value)
+juce::String describe (WriteProblem problem)
+{
+    switch (problem)
+    {
+        case WriteProblem::invalidUtf8:
+            return "is not valid UTF-8";
+        case WriteProblem::controlCharacter:
+            return "holds a control character";
+        case WriteProblem::tooLarge:
+            return "would make the settings file larger than 1 MB";
+        case WriteProblem::doesNotReadBack:
+            return "would not read back from the settings file as written";
+        case WriteProblem::none:
+        case WriteProblem::notRewritable:
+            break;
+    }
+
+    return {};
+}
+
+WriteResult writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value)
 {
     const auto document = readDocument (settingsFile);
 
     if (document.root == nullptr)
-        return false;
+        return { WriteProblem::notRewritable };
+
+    if (! isStrictUtf8 (value.toRawUTF8()))
+        return { WriteProblem::invalidUtf8 };
+
+    if (holdsControlCharacter (value))
+        return { WriteProblem::controlCharacter };
 
     document.root->setAttribute (key, value);
-    return writeDocument (*document.root, settingsFile);
+
+    // The bytes the writer gives, read back as the next start reads them.
+    const auto text = document.root->toString();
+
+    if ((juce::int64) text.getNumBytesAsUTF8() > maximumSize)
+        return { WriteProblem::tooLarge };
+
+    const auto reread = SettingsXml::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    if (reread == nullptr || reread->getStringAttribute (key) != value)
+        return { WriteProblem::doesNotReadBack };
+
+    return { writeDocument (*document.root, settingsFile) ? WriteProblem::none : WriteProblem::notRewritable };
 }
 } // namespace SettingsFile

@@ -71,7 +71,28 @@ bool writeDocument (const juce::XmlElement& root, const juce::File& file);
 ReadOutcome
     readOrCreate (const juce::File& settingsFile, std::array<juce::File, 3>& installFolders, const juce::File& home);
 
-// Sets one attribute (keeping the order of the others, appending a missing one) and rewrites the file.
-// Does nothing if the file cannot be read; returns false when nothing was written.
-bool writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value);
+// Why a setting was not stored; none when it was.
+enum class WriteProblem
+{
+    none,
+    notRewritable,    // the file cannot be read, is not XML, or could not be replaced
+    invalidUtf8,      // the value
+    controlCharacter, // the value holds one (a NUL, a line break, ESC, DEL, C1, ...)
+    tooLarge,         // the file would grow past maximumSize
+    doesNotReadBack   // the file written would not give the value back
+};
+
+struct WriteResult
+{
+    WriteProblem problem = WriteProblem::none;
+    explicit operator bool() const { return problem == WriteProblem::none; }
+};
+
+// Why a value was refused, for people ("holds a control character"); empty for none and notRewritable.
+juce::String describe (WriteProblem problem);
+
+// Sets one attribute (keeping the order of the others, appending a missing one) and rewrites the file. Never
+// writes a file that the next read would refuse or read differently: such a value is refused and the file
+// left as it was. Does nothing if the file cannot be read.
+WriteResult writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value);
 } // namespace SettingsFile

@@ -150,12 +150,12 @@ TEST_F (HostileInput, SettingsFilesAndPathsAreAnsweredAtOnceAndLeftAlone)
           {},
           {},
           false },
-        { "exactly 1 MB",
+        { "exactly 1 MB: read, but one more key would make it too large",
           [mb] (auto& t) { t.writeSettings (withPadding ("VST3_Path=\"~/../big\"", mb)); },
           Status::read,
           [] (auto& t) { return t.root.getChildFile ("big"); },
           { "big" },
-          true },
+          false },
         { "elements nested 300000 deep",
           [] (auto& t)
           {
@@ -241,8 +241,9 @@ TEST_F (HostileInput, SettingsFilesAndPathsAreAnsweredAtOnceAndLeftAlone)
 
         // Rewriting a key: an unreadable file is never replaced; a link is written through to its target.
         bool written = false;
-        ASSERT_TRUE (answersPromptly ([&] { written = SettingsFile::writeSetting (settingsFile, "CLAP_Path", "/new"); },
-                                      settingsFile));
+        ASSERT_TRUE (
+            answersPromptly ([&] { written = (bool) SettingsFile::writeSetting (settingsFile, "CLAP_Path", "/new"); },
+                             settingsFile));
         EXPECT_EQ (written, c.rewritable);
 
         auto after = snapshot (root.getFullPathName().toStdString());
