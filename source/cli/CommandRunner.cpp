@@ -148,6 +148,15 @@ namespace
         if (session == nullptr)
             return exitFailed;
 
+        // The text as given: making it a path would already have changed broken UTF-8 into something else.
+        if (const auto problem = SettingsFile::checkValue (path); problem != SettingsFile::WriteProblem::none)
+        {
+            err << "cannot change the " << nameOf (format) << " folder: " << shown (path) << " "
+                << SettingsFile::describe (problem) << "; " << shown (session->settingsFile()) << " was left as it was"
+                << std::endl;
+            return exitFailed;
+        }
+
         const auto folder = SettingsFile::pathToFolder (path, session->home);
 
         if (folder.existsAsFile())

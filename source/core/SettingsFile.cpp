@@ -327,6 +327,14 @@ juce::String describe (WriteProblem problem)
     return {};
 }
 
+WriteProblem checkValue (const juce::String& value)
+{
+    if (! isStrictUtf8 (value.toRawUTF8()))
+        return WriteProblem::invalidUtf8;
+
+    return holdsControlCharacter (value) ? WriteProblem::controlCharacter : WriteProblem::none;
+}
+
 WriteResult writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value)
 {
     const auto document = readDocument (settingsFile);
@@ -334,11 +342,8 @@ WriteResult writeSetting (const juce::File& settingsFile, const juce::String& ke
     if (document.root == nullptr)
         return { WriteProblem::notRewritable };
 
-    if (! isStrictUtf8 (value.toRawUTF8()))
-        return { WriteProblem::invalidUtf8 };
-
-    if (holdsControlCharacter (value))
-        return { WriteProblem::controlCharacter };
+    if (const auto problem = checkValue (value); problem != WriteProblem::none)
+        return { problem };
 
     document.root->setAttribute (key, value);
 

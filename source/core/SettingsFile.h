@@ -88,6 +88,10 @@ struct WriteResult
     explicit operator bool() const { return problem == WriteProblem::none; }
 };
 
+// The checks on a value's own characters: invalidUtf8, controlCharacter or none. Worth making on text as
+// given, before it becomes a path: path handling decodes broken UTF-8 into other characters.
+WriteProblem checkValue (const juce::String& value);
+
 // Why a value was refused, for people ("holds a control character"); empty for none and notRewritable.
 juce::String describe (WriteProblem problem);
 

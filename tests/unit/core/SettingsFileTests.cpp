@@ -390,6 +390,8 @@ TEST_F (SettingsFileTest, AValueTheNextReadWouldRefuseOrChangeIsNotWritten)
         EXPECT_EQ (document.root->getStringAttribute ("VST3_Path"), value);
 
         if (value == fits)
+        {
             EXPECT_EQ (settingsFile.getSize(), SettingsFile::maximumSize);
+        }
     }
 }
