@@ -26,6 +26,8 @@ if [ "$purpose" = test ]; then
         x11-xserver-utils
         # benchmarks
         unzip libarchive-tools time bc
+        # the fuzz targets: clang with libFuzzer and the sanitizers' run-time
+        clang libclang-rt-dev
     )
     # Real hosts for the payload checks; without their recommends (sound servers, desktop extras).
     hosts=(ardour qtractor)
