@@ -9,6 +9,9 @@
 find_package (PkgConfig REQUIRED)
 pkg_check_modules (LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
+# The settings file is parsed with the system's expat (built and fuzzed for hostile input).
+pkg_check_modules (EXPAT REQUIRED IMPORTED_TARGET expat)
+
 # The desktop's scale hints and the window's maximised state are read through JUCE's own X11 layer, which
 # loads Xlib at run time; only its headers are needed here.
 find_package (X11 REQUIRED)
@@ -25,7 +28,7 @@ vl_add_layer (vl_engine engine)
 target_link_libraries (vl_engine PUBLIC vl_juce_core PRIVATE PkgConfig::LIBDEFLATE)
 
 vl_add_layer (vl_core core)
-target_link_libraries (vl_core PUBLIC vl_engine vl_resources PRIVATE PkgConfig::LIBDEFLATE)
+target_link_libraries (vl_core PUBLIC vl_engine vl_resources PRIVATE PkgConfig::LIBDEFLATE PkgConfig::EXPAT)
 
 vl_add_layer (vl_cli cli)
 target_link_libraries (vl_cli PUBLIC vl_core PRIVATE ${CMAKE_DL_LIBS})

@@ -43,4 +43,5 @@ if (EXISTS "${PROJECT_SOURCE_DIR}/cmake/EndToEnd.cmake")
     include (cmake/EndToEnd.cmake)
 endif()
 
+include (cmake/Fuzz.cmake)
 include (cmake/ReleaseCheck.cmake)

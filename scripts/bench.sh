@@ -22,3 +22,9 @@ done
 
 echo "== resource_table_bench"
 bash bench/resource_table_bench.sh
+
+# A short fuzzing run per target; inputs that reach new code are added to tests/fuzz/corpus (commit them).
+for target in zip_reader settings_reader; do
+    echo "== fuzz_$target (60 s)"
+    bash scripts/fuzz.sh run "$target" 60
+done

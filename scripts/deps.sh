@@ -12,7 +12,7 @@ packages=(
     # build (CMake configures the tests too, so GoogleTest is part of every build)
     cmake ninja-build g++ pkg-config python3 juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
-    lv2-dev libdeflate-dev zlib1g-dev libgtest-dev googletest
+    lv2-dev libdeflate-dev libexpat1-dev zlib1g-dev libgtest-dev googletest
     # running without a display
     xvfb xauth xfonts-base fontconfig openbox xdotool x11-utils imagemagick
 )
@@ -26,6 +26,8 @@ if [ "$purpose" = test ]; then
         x11-xserver-utils
         # benchmarks
         unzip libarchive-tools time bc
+        # the fuzz targets: clang with libFuzzer and the sanitizers' run-time
+        clang libclang-rt-dev
     )
     # Real hosts for the payload checks; without their recommends (sound servers, desktop extras).
     hosts=(ardour qtractor)

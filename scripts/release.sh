@@ -21,7 +21,7 @@ juce_paths=("/usr/share/juce=/usr/share/juce" "$juce_package=$juce_package" "$ju
 
 build_packages=(
     g++ cmake ninja-build pkg-config python3
-    libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libdeflate-dev
+    libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libdeflate-dev libexpat1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
     lv2-dev ccache
 )
@@ -29,9 +29,10 @@ build_packages=(
 vl_lock_root bullseye-build
 root="$(vl_debian_root bullseye-build "${build_packages[@]}")"
 
-# libdeflate is linked in, as not every desktop has it: the root offers only its static library, so that
-# pkg-config's -ldeflate (Debian 11's package has no .pc file: it is written here) and find_library pick it.
-rm -f "$root/usr/lib/x86_64-linux-gnu/libdeflate.so"
+# libdeflate and expat are linked in, as not every desktop has them: the root offers only their static
+# libraries, so that pkg-config's -ldeflate (Debian 11's package has no .pc file: it is written here) and
+# -lexpat, and find_library, pick them.
+rm -f "$root/usr/lib/x86_64-linux-gnu/libdeflate.so" "$root/usr/lib/x86_64-linux-gnu/libexpat.so"
 mkdir -p "$root/usr/local/lib/pkgconfig"
 printf '%s\n' "Name: libdeflate" "Description: DEFLATE, zlib and gzip (de)compression" "Version: 1.7" \
     "Cflags:" "Libs: -ldeflate" >"$root/usr/local/lib/pkgconfig/libdeflate.pc"

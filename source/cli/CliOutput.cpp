@@ -2,6 +2,7 @@
 #include "CliOutput.h"
 
 #include "ProjectInfo.h"
+#include "TerminalText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -48,12 +49,15 @@ CliOutput::CliOutput (std::ostream& outStream, std::ostream& errStream, bool qui
 void CliOutput::line (const juce::String& text)
 {
     if (! quiet)
-        out << text << "\n";
+        out << TerminalText::escaped (text) << "\n";
 }
 
 void CliOutput::text (const std::string& text) { out << text; }
 
-void CliOutput::error (const juce::String& text) { err << ProjectInfo::projectName << ": " << text << std::endl; }
+void CliOutput::error (const juce::String& text)
+{
+    err << ProjectInfo::projectName << ": " << TerminalText::escaped (text) << std::endl;
+}
 
 void CliOutput::note (const juce::String& text)
 {

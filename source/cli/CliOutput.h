@@ -1,5 +1,6 @@
 // Where a command's words go, and whether they got there: results on stdout (none when quiet), notes and errors
-// on stderr after the program's name. A command ends with finish(), which turns a failed write into exit 1.
+// on stderr after the program's name, each with its control characters shown escaped (paths and versions come
+// from outside). A command ends with finish(), which turns a failed write into exit 1.
 #pragma once
 
 #include <juce_core/juce_core.h>

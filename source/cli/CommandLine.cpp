@@ -3,6 +3,7 @@
 #include "Formats.h"
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
+#include "TerminalText.h"
 
 #include <algorithm>
 
@@ -284,7 +285,7 @@ ParseResult parse (const juce::StringArray& arguments)
 
 juce::String usageErrorLine (const juce::String& error)
 {
-    return juce::String (ProjectInfo::projectName) + ": " + error + "; see " + ProjectInfo::projectName + " --help";
+    return juce::String (ProjectInfo::projectName) + ": " + TerminalText::escaped (error) + "; see " + ProjectInfo::projectName + " --help";
 }
 
 juce::String versionLine()

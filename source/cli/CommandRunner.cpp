@@ -109,8 +109,17 @@ namespace
         if (session == nullptr)
             return exitFailed;
 
-        const auto folder = SettingsFile::pathToFolder (path, session->home);
         const auto name = nameOf (format);
+
+        // The text as given: making it a path would already have changed broken UTF-8 into something else.
+        if (const auto problem = SettingsFile::checkValue (path); problem != SettingsFile::WriteProblem::none)
+        {
+            output.error ("cannot change the " + name + " folder: " + path + " " + SettingsFile::describe (problem)
+                          + "; " + session->settingsFile().getFullPathName() + " was left as it was");
+            return exitFailed;
+        }
+
+        const auto folder = SettingsFile::pathToFolder (path, session->home);
 
         if (folder.existsAsFile())
         {
@@ -148,10 +157,16 @@ namespace
             return exitFailed;
         }
 
-        if (! session->setInstallFolder (format, folder))
+        if (const auto written = session->setInstallFolder (format, folder); ! written)
         {
-            output.error ("cannot change the " + name + " folder: " + file.getFullPathName()
-                          + " is not a settings file that can be read and rewritten");
+            if (written.problem == SettingsFile::WriteProblem::notRewritable)
+                output.error ("cannot change the " + name + " folder: " + file.getFullPathName()
+                              + " is not a settings file that can be read and rewritten");
+            else
+                output.error ("cannot change the " + name + " folder: " + folder.getFullPathName() + " "
+                              + SettingsFile::describe (written.problem) + "; " + file.getFullPathName()
+                              + " was left as it was");
+
             return exitFailed;
         }
 

@@ -1,5 +1,6 @@
 // The display check before the window: libX11 is loaded only here, as JUCE itself loads it at run time.
 #include "DisplayCheck.h"
+#include "TerminalText.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -33,7 +34,7 @@ juce::String missingDisplayReason()
     std::signal (SIGPIPE, previousHandler);
 
     if (display == nullptr)
-        return "cannot open display " + juce::String (name);
+        return "cannot open display " + TerminalText::escaped (juce::String (name));
 
     close (display);
     return {};

@@ -3,6 +3,7 @@
 
 #include "CliOutput.h"
 #include "Formats.h"
+#include "TerminalText.h"
 
 namespace StatusReport
 {
@@ -13,6 +14,9 @@ namespace
     const char* const keys[] = { "not-installed", "installed", "needs-update", "not-configured", "modified" };
 
     juce::String padded (const juce::String& text, int width) { return text.paddedRight (' ', width) + " "; }
+
+    // Paths and versions come from outside: no control character reaches the terminal.
+    juce::String shown (const juce::String& value) { return TerminalText::escaped (value); }
 } // namespace
 
 juce::String stateWords (FormatStatus::State state) { return words[state]; }
@@ -78,18 +82,18 @@ juce::String text (const std::vector<Row>& rows)
     {
         const auto version =
             row.version.isEmpty() && row.state == FormatStatus::modified ? juce::String ("unknown") : row.version;
-        const auto line =
-            padded (row.format, 4) + padded (stateWords (row.state), 14) + padded (version, 7) + row.folder;
+        const auto line = padded (row.format, 4) + padded (stateWords (row.state), 14) + padded (shown (version), 7)
+                          + shown (row.folder);
         text << line.trimEnd() << "\n";
 
         for (const auto& copy : row.otherCopies)
-            text << "     also " << copy.bundle.getFullPathName() << " "
-                 << (copy.version.isEmpty() ? juce::String ("unknown") : copy.version) << "\n";
+            text << "     also " << shown (copy.bundle.getFullPathName()) << " "
+                 << (copy.version.isEmpty() ? juce::String ("unknown") : shown (copy.version)) << "\n";
 
         if (! row.otherCopies.empty())
             text << "     "
                  << (row.hostsPrefer.isEmpty() ? juce::String ("hosts may load either")
-                                               : "hosts prefer " + row.hostsPrefer + " (the higher version)")
+                                               : "hosts prefer " + shown (row.hostsPrefer) + " (the higher version)")
                  << "\n";
     }
 

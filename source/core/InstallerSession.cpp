@@ -61,10 +61,10 @@ void InstallerSession::selectInstalledFormats()
         formatSelected[(size_t) i] = bundleOf (i).exists();
 }
 
-bool InstallerSession::setInstallFolder (int format, const juce::File& folder)
+SettingsFile::WriteResult InstallerSession::setInstallFolder (int format, const juce::File& folder)
 {
     if (! juce::isPositiveAndBelow (format, numFormats))
-        return false;
+        return { SettingsFile::WriteProblem::notRewritable };
 
     const auto key = formatTable[(size_t) format].settingsKey;
     const auto path = folder.getFullPathName();

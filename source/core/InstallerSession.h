@@ -53,9 +53,9 @@ public:
     void selectInstalledFormats();
 
     // Makes folder the format's install folder and stores it in the settings file the way the settings
-    // panel's BROWSE does. Returns false when the file could not be rewritten (missing or not readable); the
-    // folder is then used for this session only.
-    bool setInstallFolder (int format, const juce::File& folder);
+    // panel's BROWSE does. Says why when the file was not rewritten (missing, not readable, or a folder it
+    // cannot hold); the folder is then used for this session only.
+    SettingsFile::WriteResult setInstallFolder (int format, const juce::File& folder);
 
     // A folder reported for a settings key (the settings panel's callback); unknown keys change nothing.
     void applySetting (const juce::String& key, const juce::String& value);

@@ -2,8 +2,8 @@
 #include "SettingsFile.h"
 #include "Formats.h"
 #include "Paths.h"
+#include "SettingsXml.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +13,11 @@
 
 namespace SettingsFile
 {
+namespace testing
+{
+    void (*beforeOpen) (const juce::String& path) = nullptr;
+} // namespace testing
+
 namespace
 {
     const char* const rootTag = "Plugin_Manager_Settings";
@@ -24,10 +29,6 @@ namespace
         "risk; follow the naming and separator conventions exactly as you see them, or you could end up with "
         "unintended consequences. If you delete this file, the next time you run the Plugin Manager for any VL "
         "product, a new one with the default locations will be written.";
-
-    // The XML parser recurses once per nested element: a file with more markup than this is not parsed, so
-    // that a small file cannot run the stack out. The file as written holds two.
-    constexpr size_t mostMarkupOpenings = 1000;
 
     ReadOutcome outcomeOf (ReadStatus status, int error = 0) { return { status, error }; }
 
@@ -49,6 +50,9 @@ namespace
 
         if (info.st_size > maximumSize)
             return outcomeOf (ReadStatus::tooLarge);
+
+        if (testing::beforeOpen != nullptr)
+            testing::beforeOpen (path);
 
         const auto fd = open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
@@ -116,6 +120,57 @@ namespace
 
         std::unique_ptr<char, decltype (&std::free)> resolved (realpath (path.toRawUTF8(), nullptr), &std::free);
         return resolved != nullptr ? juce::File (juce::CharPointer_UTF8 (resolved.get())) : juce::File();
+    }
+
+    // Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates, nothing
+    // above U+10FFFF.
+    bool isStrictUtf8 (const char* text)
+    {
+        for (auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0;)
+        {
+            const auto lead = *p++;
+
+            if (lead < 0x80)
+                continue;
+
+            const int extra = lead >= 0xc2 && lead <= 0xdf   ? 1
+                              : lead >= 0xe0 && lead <= 0xef ? 2
+                              : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                             : -1;
+
+            if (extra < 0)
+                return false;
+
+            uint32_t c = lead & (0x3f >> extra);
+
+            for (int i = 0; i < extra; ++i, ++p)
+            {
+                if ((*p & 0xc0) != 0x80)
+                    return false;
+
+                c = (c << 6) | (*p & 0x3f);
+            }
+
+            if ((extra == 2 && (c < 0x800 || (c >= 0xd800 && c <= 0xdfff)))
+                || (extra == 3 && (c < 0x10000 || c > 0x10ffff)))
+                return false;
+        }
+
+        return true;
+    }
+
+    // C0, DEL and C1: nothing a folder name needs, and what a terminal or an editor would act on.
+    bool holdsControlCharacter (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+                return true;
+        }
+
+        return false;
     }
 } // namespace
 
@@ -191,10 +246,7 @@ Document readDocument (const juce::File& file)
     if (document.outcome.status != ReadStatus::read)
         return document;
 
-    const auto* bytes = static_cast<const char*> (data.getData());
-
-    if ((size_t) std::count (bytes, bytes + data.getSize(), '<') <= mostMarkupOpenings)
-        document.root = juce::parseXML (juce::String::createStringFromData (bytes, (int) data.getSize()));
+    document.root = SettingsXml::parse (data.getData(), data.getSize());
 
     if (document.root == nullptr)
         document.outcome = outcomeOf (ReadStatus::notXml);
@@ -301,14 +353,57 @@ ReadOutcome readOrCreate (const juce::File& settingsFile,
     return document.outcome;
 }
 
-bool writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value)
+juce::String describe (WriteProblem problem)
+{
+    switch (problem)
+    {
+        case WriteProblem::invalidUtf8:
+            return "is not valid UTF-8";
+        case WriteProblem::controlCharacter:
+            return "holds a control character";
+        case WriteProblem::tooLarge:
+            return "would make the settings file larger than 1 MB";
+        case WriteProblem::doesNotReadBack:
+            return "would not read back from the settings file as written";
+        case WriteProblem::none:
+        case WriteProblem::notRewritable:
+            break;
+    }
+
+    return {};
+}
+
+WriteProblem checkValue (const juce::String& value)
+{
+    if (! isStrictUtf8 (value.toRawUTF8()))
+        return WriteProblem::invalidUtf8;
+
+    return holdsControlCharacter (value) ? WriteProblem::controlCharacter : WriteProblem::none;
+}
+
+WriteResult writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value)
 {
     const auto document = readDocument (settingsFile);
 
     if (document.root == nullptr)
-        return false;
+        return { WriteProblem::notRewritable };
+
+    if (const auto problem = checkValue (value); problem != WriteProblem::none)
+        return { problem };
 
     document.root->setAttribute (key, value);
-    return writeDocument (*document.root, settingsFile);
+
+    // The bytes the writer gives, read back as the next start reads them.
+    const auto text = document.root->toString();
+
+    if ((juce::int64) text.getNumBytesAsUTF8() > maximumSize)
+        return { WriteProblem::tooLarge };
+
+    const auto reread = SettingsXml::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    if (reread == nullptr || reread->getStringAttribute (key) != value)
+        return { WriteProblem::doesNotReadBack };
+
+    return { writeDocument (*document.root, settingsFile) ? WriteProblem::none : WriteProblem::notRewritable };
 }
 } // namespace SettingsFile

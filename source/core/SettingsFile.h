@@ -51,6 +51,12 @@ std::vector<juce::File> defaultInstallFolders (const juce::File& home, FormatLis
 // written, to be reported, and never parsed.
 juce::File pathToFolder (const juce::String& path, const juce::File& home);
 
+namespace testing
+{
+    // Called between the file's type check and its opening, so that a test can swap another file in there.
+    extern void (*beforeOpen) (const juce::String& path);
+} // namespace testing
+
 // Reads the file if it is a regular file of at most maximumSize bytes, without ever blocking on it.
 Document readDocument (const juce::File& file);
 
@@ -77,7 +83,32 @@ ReadOutcome readOrCreate (const juce::File& settingsFile,
                           const juce::File& home,
                           FormatList formats = formatTable);
 
-// Sets one attribute (keeping the order of the others, appending a missing one) and rewrites the file.
-// Does nothing if the file cannot be read; returns false when nothing was written.
-bool writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value);
+// Why a setting was not stored; none when it was.
+enum class WriteProblem
+{
+    none,
+    notRewritable,    // the file cannot be read, is not XML, or could not be replaced
+    invalidUtf8,      // the value
+    controlCharacter, // the value holds one (a NUL, a line break, ESC, DEL, C1, ...)
+    tooLarge,         // the file would grow past maximumSize
+    doesNotReadBack   // the file written would not give the value back
+};
+
+struct WriteResult
+{
+    WriteProblem problem = WriteProblem::none;
+    explicit operator bool() const { return problem == WriteProblem::none; }
+};
+
+// The checks on a value's own characters: invalidUtf8, controlCharacter or none. Worth making on text as
+// given, before it becomes a path: path handling decodes broken UTF-8 into other characters.
+WriteProblem checkValue (const juce::String& value);
+
+// Why a value was refused, for people ("holds a control character"); empty for none and notRewritable.
+juce::String describe (WriteProblem problem);
+
+// Sets one attribute (keeping the order of the others, appending a missing one) and rewrites the file. Never
+// writes a file that the next read would refuse or read differently: such a value is refused and the file
+// left as it was. Does nothing if the file cannot be read.
+WriteResult writeSetting (const juce::File& settingsFile, const juce::String& key, const juce::String& value);
 } // namespace SettingsFile

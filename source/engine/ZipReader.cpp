@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <utility>
 
 namespace ZipReader
@@ -89,6 +91,8 @@ InstallError
 
     const uint8_t* p = archive + directoryOffset;
     const uint8_t* const directoryEnd = p + directorySize;
+    std::set<std::string> names;
+    uint64_t total = 0;
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -112,7 +116,8 @@ InstallError
         entry.compressedSize = read32 (p + 20);
         entry.size = read32 (p + 24);
 
-        std::string name ((const char*) p + 46, nameLength);
+        const auto* const storedName = p + 46;
+        std::string name ((const char*) storedName, nameLength);
 
         if (! readExtendedTime (p + 46 + nameLength, extraLength, entry.modified))
             entry.modified = fromDosTime (read16 (p + 12), read16 (p + 14));
@@ -169,10 +174,23 @@ InstallError
             || read32 (archive + localOffset) != 0x04034b50)
             return damaged;
 
-        const auto dataOffset =
-            localOffset + 30 + read16 (archive + localOffset + 26) + read16 (archive + localOffset + 28);
+        const auto* local = archive + localOffset;
+        const auto localNameLength = (size_t) read16 (local + 26);
+        const auto dataOffset = localOffset + 30 + localNameLength + read16 (local + 28);
 
         if (dataOffset > directoryOffset || entry.compressedSize > directoryOffset - dataOffset)
+            return damaged;
+
+        // The local header must tell the same story; with a data descriptor (flag 3) its checksum and sizes
+        // may be left zero.
+        const auto deferred = (read16 (local + 6) & 8) != 0;
+        const auto sameOrDeferred = [deferred] (uint64_t localValue, uint64_t central)
+        { return localValue == central || (deferred && localValue == 0); };
+
+        if (read16 (local + 8) != entry.method || ! sameOrDeferred (read32 (local + 14), entry.crc)
+            || ! sameOrDeferred (read32 (local + 18), entry.compressedSize)
+            || ! sameOrDeferred (read32 (local + 22), entry.size) || localNameLength != nameLength
+            || std::memcmp (local + 30, storedName, nameLength) != 0)
             return damaged;
 
         entry.data = archive + dataOffset;
@@ -181,6 +199,12 @@ InstallError
                               : (entry.method != 8 && (entry.method != 0 || entry.size != entry.compressedSize)))
             return damaged;
 
+        // Checked before anything is reserved or written: one name once, and sizes within the limits.
+        if (! names.insert (name).second || entry.size > largestEntry || entry.size > largestTotal - total
+            || (entry.size > ratioCheckedFrom && entry.size / highestRatio > entry.compressedSize))
+            return refused;
+
+        total += entry.size;
         entries.push_back (std::move (entry));
     }
 

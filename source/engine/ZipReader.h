@@ -25,12 +25,21 @@ struct Entry
     time_t modified = 0;
 };
 
+// What an archive may unpack to: far above the bundles carried, far below what would fill a disk or take
+// minutes. Entries of more than ratioCheckedFrom bytes may not unpack to more than highestRatio times their
+// compressed size (a few kilobytes of one repeated byte compress a thousandfold, harmlessly).
+constexpr uint64_t largestEntry = uint64_t (1) << 30;
+constexpr uint64_t largestTotal = uint64_t (1) << 30;
+constexpr uint64_t ratioCheckedFrom = 4 << 20;
+constexpr uint64_t highestRatio = 200;
+
 // A non-empty path element that is neither "." nor ".." and holds no slash.
 bool isPlainName (const std::string& name);
 
 // Lists the archive's entries. Every entry must lie below bundleName; entries that would leave the
-// folder, links and other special files are refused, and the archive is refused as a whole.
-// Returns none, damagedArchive or refusedArchiveEntry.
+// folder, links and other special files, repeated names and entries past the limits above are refused, and
+// the archive is refused as a whole. An entry whose local header disagrees with the central directory makes
+// the archive damaged. Returns none, damagedArchive or refusedArchiveEntry.
 InstallError
     readArchive (const uint8_t* archive, size_t size, const std::string& bundleName, std::vector<Entry>& entries);
 } // namespace ZipReader

@@ -220,32 +220,72 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(self.run_installer("--install", "aax", "--frobnicate", "-h"), (0, out, ""))
         self.assertEqual(self.tree(), before)
 
-    def test_set_folder_writes_the_settings_file_byte_for_byte(self):
-        self.assertEqual(len(str(self.home)), 25, "the expected text wraps for a home path of 25 characters")
+    def test_control_characters_in_values_are_shown_escaped_in_text_and_kept_in_json(self):
+        # A line break and C1 controls (CSI, NEL) in folders, ESC sequences in a bundle's version: XML holds no
+        # ESC, JSON does.
         self.settings.parent.mkdir(parents=True)
-        vst3 = self.home / 'My "VST3" & more'
-        code, out, err = self.run_installer("--set-folder", "VST3=%s" % vst3)
-        self.assertEqual((code, out, err), (0, "VST3 install folder: %s\n" % vst3, ""))
-        code, out, err = self.run_installer("--set-folder", "lv2=plug-ins/lv2/")
-        self.assertEqual((code, out, err), (0, "LV2 install folder: %s\n" % (self.home / "plug-ins" / "lv2"), ""))
-        expected = SET_FOLDER_RESULT.format(note=NOTE, home=self.home).encode("ascii")
-        self.assertEqual(self.settings.read_bytes(), expected)
+        self.write_vst3_bundle("2.2.9\\u001b]0;owned\\u001b\\\\\\u001b[2J")
+        forged = "%s/fake\nCLAP installed 9.9.9 /fake" % self.home
+        csi = "%s/t\u009b2J\u0085x" % self.home
+        self.settings.write_bytes(('<Plugin_Manager_Settings VST3_Path="%s" CLAP_Path="%s/fake&#10;CLAP installed'
+                                   ' 9.9.9 /fake" LV2_Path="%s/t&#155;2J&#133;x"/>'
+                                   % (self.folder("VST3"), self.home, self.home)).encode())
 
-        # The next command reads the new folders.
+        code, out, err = self.run_installer("--status")
+        self.assertEqual((code, err), (0, ""))
+        lines = out.splitlines()
+        self.assertEqual(len(lines), 3, out)
+        self.assertEqual(lines[0].split(), ["VST3", "needs", "update", "2.2.9\\e]0;owned\\e\\\\\\e[2J",
+                                            str(self.folder("VST3"))])
+        self.assertEqual(lines[1].split(None, 3)[-1], "%s/fake\\nCLAP installed 9.9.9 /fake" % self.home)
+        self.assertEqual(lines[2].split(None, 3)[-1], "%s/t\\u009b2J\\u0085x" % self.home)
+        for raw in ("\x1b", "\u009b", "\u0085"):
+            self.assertNotIn(raw, out)
+
         rows = json.loads(self.run_installer("--status", "--json")[1])
-        self.assertEqual([row["folder"] for row in rows],
-                         [str(vst3), str(self.folder("CLAP")), str(self.home / "plug-ins" / "lv2")])
+        self.assertEqual([row["folder"] for row in rows], [str(self.folder("VST3")), forged, csi])
+        self.assertEqual(rows[0]["version"], "2.2.9\x1b]0;owned\x1b\\\x1b[2J")
 
-        # A file is no folder; a file that cannot be read is left as it is.
-        (self.home / "a-file").write_bytes(b"")
-        code, out, err = self.run_installer("--set-folder", "clap=%s" % (self.home / "a-file"))
-        self.assertEqual((code, out), (1, ""))
-        self.assertIn("CLAP", err)
-        self.settings.write_bytes(b"not xml")
-        code, out, err = self.run_installer("--set-folder", "clap=/opt/clap")
-        self.assertEqual((code, out), (1, ""))
-        self.assertIn(str(self.settings), err)
-        self.assertEqual(self.settings.read_bytes(), b"not xml")
+        code, out, err = self.run_installer("--install", "lv2")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out, "LV2: installed 2.3.0 in %s/t\\u009b2J\\u0085x\n" % self.home)
+
+        # A usage error quotes the word it refuses escaped too.
+        code, out, err = self.run_installer("--install", "clap\x1b[2J")
+        self.assertEqual((code, out), (2, ""))
+        self.assertIn("'clap\\e[2J'", err)
+        self.assertNotIn("\x1b", err)
+
+    def test_set_folder_refuses_a_folder_the_next_run_would_not_read_back(self):
+        self.settings.parent.mkdir(parents=True)
+        self.assertEqual(self.run_installer("--status")[0], 0)
+        amps = "&" * 131_000
+        # Half the size limit's worth of markup, five bytes each in the file: the first fits, the second not.
+        self.assertEqual(self.run_installer("--set-folder", "clap=/%s" % amps)[0], 0)
+        before = self.tree()
+        cases = [
+            (b"vst3=/opt/\xff\xfe", "is not valid UTF-8"),
+            (b"vst3=/opt/\xc0\xaf", "is not valid UTF-8"),
+            (b"vst3=/opt/fake\nCLAP installed 9.9.9 /fake", "holds a control character"),
+            (b"vst3=/opt/\x1b]0;title\x07", "holds a control character"),
+            (b"vst3=/opt/\xc2\x9b", "holds a control character"),
+            (b"lv2=/" + amps.encode(), "would make the settings file larger than 1 MB"),
+            (b"vst3=/opt/\xef\xbf\xbe", "would not read back"),
+        ]
+        for argument, reason in cases:
+            with self.subTest(argument=argument[:40]):
+                code, out, err = self.run_installer("--set-folder", argument)
+                self.assertEqual((code, out), (1, ""))
+                self.assertIn(reason, err)
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertNotIn("\x1b", err)
+                self.assertEqual(self.tree(), before, "the settings file is left as it was")
+
+        # The next run still reads the file: no word on it, and the CLAP path (too long for a folder) is read.
+        code, out, err = self.run_installer("--status", "--json")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(json.loads(out)[1]["state"], "not-configured")
+        self.assertEqual(json.loads(out)[2]["folder"], str(self.folder("LV2")))
 
     def test_set_folder_on_a_fresh_account_creates_the_settings_folder_and_says_so(self):
         code, out, err = self.run_installer("--set-folder", "clap=/opt/clap")

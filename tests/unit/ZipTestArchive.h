@@ -29,6 +29,14 @@ struct Item
     bool corruptChecksum = false;
     bool corruptData = false; // flips bytes inside the deflated stream
     uint16_t madeBy = 3;      // 3: Unix, mode in the upper half; 0: MS-DOS, mode holds the DOS attributes
+
+    // Headers that do not tell the truth. Both headers:
+    uint32_t claimedSize = 0;       // the unpacked size claimed; 0: the real one
+    int32_t compressedSizeSkew = 0; // added to the compressed size
+    // The local header alone:
+    const char* localName = nullptr; // none: the name
+    int localMethod = -1;            // -1: the method
+    int32_t localSizeSkew = 0;       // added to the unpacked size
 };
 
 inline Item folder (const std::string& name) { return { name, {}, folderMode, false }; }
@@ -81,19 +89,22 @@ inline juce::MemoryBlock build (const std::vector<Item>& items)
                 data[i] = (char) ~data[i];
 
         const auto offset = (uint32_t) out.size();
+        const auto size = item.claimedSize != 0 ? item.claimedSize : (uint32_t) item.content.size();
+        const auto compressedSize = (uint32_t) (data.size() + item.compressedSizeSkew);
+        const std::string localName = item.localName != nullptr ? item.localName : item.name;
 
         put32 (out, 0x04034b50);
         put16 (out, 20);
         put16 (out, 0);
-        put16 (out, method);
+        put16 (out, item.localMethod >= 0 ? (uint32_t) item.localMethod : method);
         put16 (out, dosTime);
         put16 (out, dosDate);
         put32 (out, crc);
-        put32 (out, (uint32_t) data.size());
-        put32 (out, (uint32_t) item.content.size());
-        put16 (out, (uint32_t) item.name.size());
+        put32 (out, compressedSize);
+        put32 (out, size + item.localSizeSkew);
+        put16 (out, (uint32_t) localName.size());
         put16 (out, 0);
-        out += item.name;
+        out += localName;
         out += data;
 
         put32 (directory, 0x02014b50);
@@ -104,8 +115,8 @@ inline juce::MemoryBlock build (const std::vector<Item>& items)
         put16 (directory, dosTime);
         put16 (directory, dosDate);
         put32 (directory, crc);
-        put32 (directory, (uint32_t) data.size());
-        put32 (directory, (uint32_t) item.content.size());
+        put32 (directory, compressedSize);
+        put32 (directory, size);
         put16 (directory, (uint32_t) item.name.size());
         put16 (directory, 0);
         put16 (directory, 0);

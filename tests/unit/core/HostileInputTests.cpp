@@ -150,12 +150,12 @@ TEST_F (HostileInput, SettingsFilesAndPathsAreAnsweredAtOnceAndLeftAlone)
           {},
           {},
           false },
-        { "exactly 1 MB",
+        { "exactly 1 MB: read, but one more key would make it too large",
           [mb] (auto& t) { t.writeSettings (withPadding ("VST3_Path=\"~/../big\"", mb)); },
           Status::read,
           [] (auto& t) { return t.root.getChildFile ("big"); },
           { "big" },
-          true },
+          false },
         { "elements nested 300000 deep",
           [] (auto& t)
           {
@@ -241,8 +241,9 @@ TEST_F (HostileInput, SettingsFilesAndPathsAreAnsweredAtOnceAndLeftAlone)
 
         // Rewriting a key: an unreadable file is never replaced; a link is written through to its target.
         bool written = false;
-        ASSERT_TRUE (answersPromptly ([&] { written = SettingsFile::writeSetting (settingsFile, "CLAP_Path", "/new"); },
-                                      settingsFile));
+        ASSERT_TRUE (
+            answersPromptly ([&] { written = (bool) SettingsFile::writeSetting (settingsFile, "CLAP_Path", "/new"); },
+                             settingsFile));
         EXPECT_EQ (written, c.rewritable);
 
         auto after = snapshot (root.getFullPathName().toStdString());
@@ -296,4 +297,29 @@ TEST (HomeFolder, OnlyAnAbsoluteHomeIsAHome)
         EXPECT_EQ (home.found(), c.expected != nullptr) << home.problem;
         EXPECT_EQ (home.folder, c.expected != nullptr ? juce::File (c.expected) : juce::File());
     }
+}
+
+TEST_F (HostileInput, AFifoSwappedInAfterTheTypeCheckIsNotWaitedOn)
+{
+    prepare (0);
+    writeSettings ("<Plugin_Manager_Settings VST3_Path=\"/opt/vst3\"/>");
+
+    // The regular file passes the type check; a FIFO takes its place before the open.
+    SettingsFile::testing::beforeOpen = [] (const juce::String& path)
+    {
+        unlink (path.toRawUTF8());
+        mkfifo (path.toRawUTF8(), 0600);
+    };
+
+    SettingsFile::Document document;
+    const auto prompt = answersPromptly ([&] { document = SettingsFile::readDocument (settingsFile); }, settingsFile);
+    SettingsFile::testing::beforeOpen = nullptr;
+
+    ASSERT_TRUE (prompt);
+    EXPECT_EQ (document.outcome.status, SettingsFile::ReadStatus::notRegularFile);
+    EXPECT_EQ (document.root, nullptr);
+
+    struct stat info;
+    ASSERT_EQ (lstat (settingsFile.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
 }

@@ -263,6 +263,35 @@ struct FailureCase
     Items archive;
     const char* reason;
     std::function<void (InstallEngineTest&)> prepare = nullptr;
+    std::function<void (juce::MemoryBlock&)> alter = nullptr; // changes the built archive
+    InstallError error = InstallError::none;                  // checked when set
+};
+
+// A lower limit on the size of any file the process writes, while it lives. A write or reservation past it
+// fails with EFBIG ("file too large") instead of filling the disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+        : previousHandler (std::signal (SIGXFSZ, SIG_IGN))
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        auto limit = previous;
+        limit.rlim_cur = bytes;
+        active = setrlimit (RLIMIT_FSIZE, &limit) == 0;
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    bool active = false;
+
+private:
+    void (*previousHandler) (int);
+    struct rlimit previous;
 };
 
 void PrintTo (const FailureCase& failure, std::ostream* out) { *out << failure.what; }
@@ -280,12 +309,27 @@ TEST_P (InstallFailureTest, KeepsTheOldBundleAndRecordsWhy)
         failure.prepare (*this);
 
     const auto before = treeOf (home);
-    const auto zip = ZipTestArchive::build (failure.archive);
-    const auto result = install (vst3Folder, "Quillon.vst3", zip);
+    auto zip = ZipTestArchive::build (failure.archive);
+
+    if (failure.alter != nullptr)
+        failure.alter (zip);
+
+    // Under the limit, space reserved for an entry that claims a huge size shows as "file too large".
+    FormatResult result;
+    {
+        FileSizeLimit limit (64 << 20);
+        ASSERT_TRUE (limit.active);
+        result = install (vst3Folder, "Quillon.vst3", zip);
+    }
 
     EXPECT_TRUE (result.attempted);
     EXPECT_FALSE (result.succeeded());
     EXPECT_EQ (reasonText (result), failure.reason);
+
+    if (failure.error != InstallError::none)
+    {
+        EXPECT_EQ (result.error, failure.error);
+    }
     EXPECT_EQ (treeOf (home), before);
     EXPECT_FALSE (juce::File ("/tmp/vl-escaped.txt").exists());
 }
@@ -297,6 +341,70 @@ Items withGoodStart (Items tail)
     Items items{ folder ("Quillon.vst3/"), file ("Quillon.vst3/first.txt", "written before the failure") };
     items.insert (items.end(), tail.begin(), tail.end());
     return items;
+}
+
+// Bytes that do not compress.
+std::string noise (size_t size)
+{
+    std::string bytes (size, '\0');
+    uint32_t state = 2463534242u;
+
+    for (auto& byte : bytes)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = (char) state;
+    }
+
+    return bytes;
+}
+
+ZipTestArchive::Item liar (const std::string& name, const std::string& content, bool deflated = true)
+{
+    ZipTestArchive::Item item{ name, content };
+    item.deflated = deflated;
+    return item;
+}
+
+ZipTestArchive::Item withLocalName (ZipTestArchive::Item item, const char* localName)
+{
+    item.localName = localName;
+    return item;
+}
+
+ZipTestArchive::Item withLocalMethod (ZipTestArchive::Item item, int method)
+{
+    item.localMethod = method;
+    return item;
+}
+
+ZipTestArchive::Item withLocalSizeSkew (ZipTestArchive::Item item, int32_t skew)
+{
+    item.localSizeSkew = skew;
+    return item;
+}
+
+ZipTestArchive::Item withCompressedSizeSkew (ZipTestArchive::Item item, int32_t skew)
+{
+    item.compressedSizeSkew = skew;
+    return item;
+}
+
+ZipTestArchive::Item claiming (ZipTestArchive::Item item, uint32_t size)
+{
+    item.claimedSize = size;
+    return item;
+}
+
+// The end record's central directory size, one byte short.
+void shortenDirectory (juce::MemoryBlock& zip)
+{
+    auto* size = static_cast<uint8_t*> (zip.getData()) + zip.getSize() - 22 + 12;
+    const auto value = (uint32_t) (size[0] | size[1] << 8 | size[2] << 16 | (uint32_t) size[3] << 24) - 1;
+
+    for (int i = 0; i < 4; ++i)
+        size[i] = (uint8_t) (value >> (8 * i));
 }
 
 void replaceFolderWithFile (InstallEngineTest& test)
@@ -342,7 +450,70 @@ INSTANTIATE_TEST_SUITE_P (
                      withGoodStart ({ file ("Quillon.vst3.bak/planted.txt", "not ours") }),
                      "refused archive entry" },
         FailureCase{ "empty path element", withGoodStart ({ file ("Quillon.vst3//x", "x") }), "refused archive entry" },
-        FailureCase{ "no entries", {}, "damaged archive" }),
+        FailureCase{ "no entries", {}, "damaged archive" },
+        FailureCase{ "local header names another file",
+                     withGoodStart ({ withLocalName (liar ("Quillon.vst3/a.txt", "a"), "Quillon.vst3/b.txt") }),
+                     "damaged archive",
+                     nullptr,
+                     nullptr,
+                     InstallError::damagedArchive },
+        FailureCase{ "local header gives another method",
+                     withGoodStart ({ withLocalMethod (liar ("Quillon.vst3/a.txt", "stored", false), 8) }),
+                     "damaged archive",
+                     nullptr,
+                     nullptr,
+                     InstallError::damagedArchive },
+        FailureCase{ "local header gives another size",
+                     withGoodStart ({ withLocalSizeSkew (liar ("Quillon.vst3/a.so", "deflated"), 1) }),
+                     "damaged archive",
+                     nullptr,
+                     nullptr,
+                     InstallError::damagedArchive },
+        FailureCase{
+            "two entries with one name",
+            withGoodStart ({ file ("Quillon.vst3/twice.txt", "first"), file ("Quillon.vst3/twice.txt", "last") }),
+            "refused archive entry",
+            nullptr,
+            nullptr,
+            InstallError::refusedArchiveEntry },
+        FailureCase{ "a file and a folder with one name",
+                     withGoodStart ({ file ("Quillon.vst3/x", "a file"), folder ("Quillon.vst3/x/") }),
+                     "refused archive entry",
+                     nullptr,
+                     nullptr,
+                     InstallError::refusedArchiveEntry },
+        FailureCase{ "an entry claiming more than a gigabyte",
+                     withGoodStart ({ claiming (liar ("Quillon.vst3/huge.so", noise (8 << 20)), 1200u << 20) }),
+                     "refused archive entry",
+                     nullptr,
+                     nullptr,
+                     InstallError::refusedArchiveEntry },
+        FailureCase{ "entries claiming more than a gigabyte together",
+                     withGoodStart ({ claiming (liar ("Quillon.vst3/a.so", noise (4 << 20)), 600u << 20),
+                                      claiming (liar ("Quillon.vst3/b.so", noise (4 << 20)), 600u << 20) }),
+                     "refused archive entry",
+                     nullptr,
+                     nullptr,
+                     InstallError::refusedArchiveEntry },
+        FailureCase{ "a ratio bomb",
+                     withGoodStart ({ liar ("Quillon.vst3/zeros.so", std::string (8 << 20, '\0')) }),
+                     "refused archive entry",
+                     nullptr,
+                     nullptr,
+                     InstallError::refusedArchiveEntry },
+        FailureCase{
+            "compressed size one larger than its data",
+            withGoodStart ({ withCompressedSizeSkew (liar ("Quillon.vst3/last.so", std::string (5000, 'l')), 1) }),
+            "damaged archive",
+            nullptr,
+            nullptr,
+            InstallError::damagedArchive },
+        FailureCase{ "end record's directory size one smaller",
+                     withGoodStart ({ file ("Quillon.vst3/a.txt", "a") }),
+                     "damaged archive",
+                     nullptr,
+                     shortenDirectory,
+                     InstallError::damagedArchive }),
     CaseName());
 
 TEST_F (InstallEngineTest, TruncatedOrGarbageArchiveIsRefusedBeforeAnythingIsTouched)
@@ -363,27 +534,27 @@ TEST_F (InstallEngineTest, TruncatedOrGarbageArchiveIsRefusedBeforeAnythingIsTou
 
 TEST_F (InstallEngineTest, AWriteThatFailsHalfWayLeavesNoTrace)
 {
-    // The size limit makes the second, larger file fail after the first was written.
+    // The size limit makes the second, larger file fail after the first was written; deflated and stored
+    // entries are written on different paths.
     putOldBundle();
     const auto before = treeOf (home);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    struct rlimit previous;
-    getrlimit (RLIMIT_FSIZE, &previous);
-    struct rlimit limit = previous;
-    limit.rlim_cur = 64 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limit), 0);
 
-    const auto result =
-        install (vst3Folder,
-                 "Quillon.vst3",
-                 ZipTestArchive::build (withGoodStart ({ file ("Quillon.vst3/big.so", std::string (1 << 20, 'x')) })));
+    for (const auto deflated : { true, false })
+    {
+        SCOPED_TRACE (deflated ? "deflated" : "stored");
+        const auto zip = ZipTestArchive::build (
+            withGoodStart ({ liar ("Quillon.vst3/big.so", std::string (1 << 20, 'x'), deflated) }));
+        FormatResult result;
+        {
+            FileSizeLimit limit (64 * 1024);
+            ASSERT_TRUE (limit.active);
+            result = install (vst3Folder, "Quillon.vst3", zip);
+        }
 
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, previousHandler);
-
-    EXPECT_FALSE (result.succeeded());
-    EXPECT_EQ (reasonText (result), "file too large");
-    EXPECT_EQ (treeOf (home), before);
+        EXPECT_FALSE (result.succeeded());
+        EXPECT_EQ (reasonText (result), "file too large");
+        EXPECT_EQ (treeOf (home), before);
+    }
 }
 
 TEST (InstallErrorWords, AnErrnoGetsTheWordsTheScreenShows)

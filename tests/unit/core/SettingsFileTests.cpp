@@ -361,3 +361,62 @@ TEST_F (SettingsFileTest, RewritesKeepTheModeAndSpareReadOnlyFiles)
     EXPECT_EQ (settingsFile.loadFileAsString(), before);
     EXPECT_EQ (modeOf(), 0400u);
 }
+
+TEST_F (SettingsFileTest, AValueTheNextReadWouldRefuseOrChangeIsNotWritten)
+{
+    using Problem = SettingsFile::WriteProblem;
+    ASSERT_TRUE (settingsFolder.createDirectory());
+    const std::string original = "<Plugin_Manager_Settings VST3_Path=\"/opt/vst3\"/>";
+    ASSERT_TRUE (settingsFile.replaceWithData (original.data(), original.size()));
+
+    // The file with an empty value, then with one that fills it to exactly 1 MB.
+    ASSERT_TRUE (SettingsFile::writeSetting (settingsFile, "VST3_Path", ""));
+    const auto room = (int) (SettingsFile::maximumSize - settingsFile.getSize());
+    const auto fits = juce::String::repeatedString ("p", room);
+
+    const struct
+    {
+        const char* what;
+        juce::String value;
+        Problem problem;
+    } cases[] = {
+        { "a stray continuation byte", juce::String (juce::CharPointer_UTF8 ("/opt/\x80vst3")), Problem::invalidUtf8 },
+        { "a cut-off sequence", juce::String (juce::CharPointer_UTF8 ("/opt/\xe6\x97")), Problem::invalidUtf8 },
+        { "an overlong slash", juce::String (juce::CharPointer_UTF8 ("/opt/\xc0\xaf")), Problem::invalidUtf8 },
+        { "a surrogate", juce::String (juce::CharPointer_UTF8 ("/opt/\xed\xa0\x80")), Problem::invalidUtf8 },
+        { "a line break", "/opt/fake\nCLAP installed 9.9.9 /fake", Problem::controlCharacter },
+        { "an escape sequence", "/opt/\x1b]0;title\x07", Problem::controlCharacter },
+        { "a tab", "/opt/a\tb", Problem::controlCharacter },
+        { "DEL", "/opt/\x7f", Problem::controlCharacter },
+        { "a C1 control", juce::String (juce::CharPointer_UTF8 ("/opt/\xc2\x9b")), Problem::controlCharacter },
+        { "one byte too many", fits + "p", Problem::tooLarge },
+        { "ampersands, five bytes each in the file", juce::String::repeatedString ("&", 210'000), Problem::tooLarge },
+        { "a noncharacter", juce::String (juce::CharPointer_UTF8 ("/opt/\xef\xbf\xbe")), Problem::doesNotReadBack },
+    };
+
+    const auto before = rawBytesOf (settingsFile);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = SettingsFile::writeSetting (settingsFile, "VST3_Path", c.value);
+        EXPECT_EQ (result.problem, c.problem);
+        EXPECT_FALSE (SettingsFile::describe (result.problem).isEmpty());
+        EXPECT_EQ (rawBytesOf (settingsFile), before);
+        EXPECT_EQ (settingsFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+
+    // What does fit is written, and read back as it was given.
+    for (const auto& value : { fits, juce::String (juce::CharPointer_UTF8 ("/opt/f\xc3\xbcr \xf0\x9f\x8e\xb9 &<>\"")) })
+    {
+        EXPECT_TRUE (SettingsFile::writeSetting (settingsFile, "VST3_Path", value));
+        const auto document = SettingsFile::readDocument (settingsFile);
+        ASSERT_NE (document.root, nullptr);
+        EXPECT_EQ (document.root->getStringAttribute ("VST3_Path"), value);
+
+        if (value == fits)
+        {
+            EXPECT_EQ (settingsFile.getSize(), SettingsFile::maximumSize);
+        }
+    }
+}
