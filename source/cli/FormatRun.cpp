@@ -17,9 +17,10 @@ namespace
 
     juce::String nameOf (size_t format) { return formatTable[format].name; }
 
+    // A reason that already names the path it is about (a lock, a shared folder above) is not given a second.
     juce::String withPath (const juce::String& words, const juce::String& path)
     {
-        return path.isEmpty() ? words : words + ": " + path;
+        return path.isEmpty() || words.containsChar ('/') ? words : words + ": " + path;
     }
 
     void verifyFormat (const InstallerSession& session, int format, Result& result)

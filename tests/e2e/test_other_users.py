@@ -152,7 +152,7 @@ class AgainstRoot(OtherUsersTest):
 
         code, out, err = self.run_installer("--install", "vst3")
         self.assertEqual(code, 1)
-        self.assertIn("VST3: %s is writable by other users; refused when running as root\n" % shared, err)
+        self.assertIn("vl_installer: VST3: %s is writable by other users; refused when running as root\n" % shared, err)
         self.assertEqual(self.tree(self.root), before)
 
         # Root's own sticky folder (as /tmp) is fine: the same install one level down in the run's own folder.
@@ -181,7 +181,7 @@ class AgainstRoot(OtherUsersTest):
 
         code, out, err = self.run_installer("--install", "vst3")
         self.assertEqual(code, 1)
-        self.assertIn("VST3: %s is not our lock file (a link)\n" % lock, err)
+        self.assertIn("vl_installer: VST3: %s is not our lock file (a link)\n" % lock, err)
         self.assertFalse(bundle_path(self.home, "VST3").exists())
         self.assert_canaries_intact()
 
