@@ -29,4 +29,4 @@ FormatStatus detectFormatStatus (int format,
                                  const juce::String& productVersion);
 
 // "NOT INSTALLED", "v2.3.0 INSTALLED", "v2.2.9 NEEDS UPDATE", "INSTALLED" (no version read), "NOT CONFIGURED".
-juce::String statusText (const FormatStatus& status);
+juce::String statusCaption (const FormatStatus& status);
