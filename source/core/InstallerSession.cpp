@@ -73,6 +73,29 @@ bool InstallerSession::setInstallFolder (int format, const juce::File& folder)
     return written;
 }
 
+std::vector<juce::String> InstallerSession::storedFolderPaths() const
+{
+    const auto document = SettingsFile::readDocument (settingsFile());
+    std::vector<juce::String> paths;
+
+    for (const auto& format : formatTable)
+        paths.push_back (document.root != nullptr ? document.root->getStringAttribute (format.settingsKey)
+                                                  : juce::String());
+
+    return paths;
+}
+
+bool InstallerSession::storeFolderPath (int format, const juce::String& path)
+{
+    return juce::isPositiveAndBelow (format, (int) formatTable.size())
+           && SettingsFile::writeSetting (settingsFile(), formatTable[(size_t) format].settingsKey, path);
+}
+
+juce::File InstallerSession::folderFromPath (const juce::String& path) const
+{
+    return SettingsFile::pathToFolder (path, home);
+}
+
 void InstallerSession::applySetting (const juce::String& key, const juce::String& value)
 {
     if (const auto format = formatWithSettingsKey (key); format >= 0)

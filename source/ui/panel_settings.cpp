@@ -3,29 +3,35 @@
 #include "PanelFrame.h"
 #include "Painting.h"
 #include "Formats.h"
+#include "InstallerSession.h"
 #include "Paths.h"
-#include "SettingsFile.h"
+#include "ScreenLayout.h"
+#include "ScreenTexts.h"
 
 namespace
 {
 // Enough characters to fill any field: the rest of a longer path is never laid out.
 constexpr int longestShownPath = 400;
 
-const char* const noteText = "Destinations used by all Veltrona installers. Please note that each format defaults to "
-                             "the 'correct' destination as determined by the entity in charge of that format. We "
-                             "recommend leaving these paths as-is. Otherwise, your mileage can and will vary.";
+juce::String noteText()
+{
+    return "Destinations used by all " + ScreenTexts::makerName()
+           + " installers. Please note that each format defaults to the 'correct' destination as determined by "
+             "the entity in charge of that format. We recommend leaving these paths as-is. Otherwise, your "
+             "mileage can and will vary.";
+}
 } // namespace
 
-panel_settings::panel_settings (const juce::File& settingsFileToUse,
+panel_settings::panel_settings (InstallerSession& sessionToUse,
                                 std::function<void (const juce::String&, const juce::String&)> callback)
-    : settingsFile (settingsFileToUse)
+    : session (sessionToUse)
     , settingsCallback (std::move (callback))
 {
-    for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = { formatTable[i].name, formatTable[i].settingsKey };
+    for (const auto& format : formatTable)
+        entries.push_back ({ format.name, format.settingsKey });
 
     // Read once for all rows; a missing or unreadable file leaves the fields empty.
-    const auto document = SettingsFile::readDocument (settingsFile);
+    const auto stored = session.storedFolderPaths();
 
     closeButton = PanelFrame::createCloseButton (*this, *this);
 
@@ -42,9 +48,7 @@ panel_settings::panel_settings (const juce::File& settingsFileToUse,
         addAndMakeVisible (*editor);
         pathEditors.push_back (std::move (editor));
         paths.emplace_back();
-        showPath (i,
-                  document.root != nullptr ? document.root->getStringAttribute (entries[i].settingsKey)
-                                           : juce::String());
+        showPath (i, i < stored.size() ? stored[i] : juce::String());
 
         browseButtons.push_back (createTransparentButton (*this, *this, "BROWSE" + juce::String (i)));
     }
@@ -82,7 +86,7 @@ void panel_settings::paint (juce::Graphics& g)
 
     g.setColour (colorLight2.withAlpha (0.7f));
     g.setFont (2.5f * u);
-    g.drawFittedText (noteText, PanelFrame::unitRect (u, 4.0f, 50.0f, 92.0f, 20.0f), juce::Justification::topLeft, 3);
+    g.drawFittedText (noteText(), PanelFrame::unitRect (u, 4.0f, 50.0f, 92.0f, 20.0f), juce::Justification::topLeft, 3);
 }
 
 void panel_settings::resized()
@@ -91,14 +95,18 @@ void panel_settings::resized()
 
     closeButton->setBounds (PanelFrame::closeButtonBounds (u));
 
-    // Rows 5 u high, 1.5 u apart; the tops are added up in floating point.
-    auto top = 16.0f * u;
+    // The tops are added up in floating point.
+    using namespace PanelLayout;
+    auto top = settingsFirstTop * u;
+    const auto height = settingsRowHeight * u;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        pathEditors[i]->setBounds (toWholePixels (juce::Rectangle<float> (22.0f * u, top, 56.0f * u, 5.0f * u)));
-        browseButtons[i]->setBounds (toWholePixels (juce::Rectangle<float> (80.0f * u, top, 16.0f * u, 5.0f * u)));
-        top += 6.5f * u;
+        pathEditors[i]->setBounds (
+            toWholePixels (juce::Rectangle<float> (settingsFieldX * u, top, settingsFieldWidth * u, height)));
+        browseButtons[i]->setBounds (
+            toWholePixels (juce::Rectangle<float> (settingsBrowseX * u, top, settingsBrowseWidth * u, height)));
+        top += settingsRowStep * u;
         showPath (i, paths[i]);
     }
 }
@@ -157,14 +165,9 @@ void panel_settings::buttonClicked (juce::Button* button)
         browse (name.substring (6).getIntValue());
 }
 
-void panel_settings::writeSetting (const juce::String& key, const juce::String& value)
+juce::File panel_settings::chooserStartFolder (const juce::String& path) const
 {
-    SettingsFile::writeSetting (settingsFile, key, value);
-}
-
-juce::File panel_settings::chooserStartFolder (const juce::String& path)
-{
-    const auto folder = SettingsFile::pathToFolder (path, homeFolder().folder);
+    const auto folder = session.folderFromPath (path);
     return isConfiguredFolder (folder) && folder.isDirectory() ? folder : juce::File();
 }
 
@@ -197,7 +200,7 @@ void panel_settings::applyChosenFolder (int row, const juce::File& result)
     const auto& key = entries[index].settingsKey;
 
     showPath (index, path);
-    writeSetting (key, path);
+    session.storeFolderPath (row, path); // a file that cannot be rewritten keeps the folder for this run only
 
     if (settingsCallback)
         settingsCallback (key, path);
