@@ -8,6 +8,7 @@
 #include "ProjectInfo.h"
 #include "ScreenLayout.h"
 #include "ScreenTexts.h"
+#include "X11Desktop.h"
 
 #include <algorithm>
 
@@ -41,6 +42,7 @@ MainComponent::MainComponent()
     logo = loadIcon (BinaryData::logo_veltrona_svg, BinaryData::logo_veltrona_svgSize, false);
 
     platformSuffix = ProductConfig::platformSuffix;
+    liveShift = [] { return X11Desktop::isShiftHeld(); };
 
     // Without a home folder the session reads and writes nothing.
     session.readOrCreateSettings();
@@ -208,6 +210,26 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
     modifierBits = now;
 }
 
+bool MainComponent::shiftHeldNow() const
+{
+    return juce::ModifierKeys::currentModifiers.isShiftDown() && liveShift != nullptr && liveShift().value_or (false);
+}
+
+void MainComponent::refreshShiftFromKeyboard()
+{
+    const auto held = liveShift != nullptr ? liveShift() : std::nullopt;
+
+    if (! held.has_value() || *held == modifierBits[0])
+        return;
+
+    // The framework's own record missed the change too; later key events start from the truth.
+    auto& tracked = juce::ModifierKeys::currentModifiers;
+    tracked = *held ? tracked.withFlags (juce::ModifierKeys::shiftModifier)
+                    : tracked.withoutFlags (juce::ModifierKeys::shiftModifier);
+
+    modifierKeysChanged (tracked);
+}
+
 void MainComponent::modifierChanged (int modifier, bool isDown)
 {
     if (modifier == 0)
@@ -235,7 +257,7 @@ void MainComponent::buttonStateChanged (juce::Button* button)
 {
     // The run does what the pill read when it was pressed (by mouse or key), whatever Shift does later.
     if (button == installButton.get() && button->isDown())
-        uninstallWhenReleased = session.uninstallMode && installPillReadsUninstall;
+        uninstallWhenReleased = session.uninstallMode && installPillReadsUninstall && shiftHeldNow();
 
     if (! button->isOver())
     {

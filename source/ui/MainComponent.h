@@ -10,6 +10,7 @@
 
 #include <bitset>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CornerGrip;
@@ -97,6 +98,17 @@ public:
     // pill that still read INSTALL.
     bool installPillReadsUninstall = false;
     bool uninstallWhenReleased = false;
+
+    // Whether Shift is held on the keyboard at this moment (nothing when it cannot be told); asks the X
+    // server unless a test puts its own answer here.
+    std::function<std::optional<bool>()> liveShift;
+
+    // A press of the install pill uninstalls only with Shift in the event that pressed it and on the
+    // keyboard now: a release the window never heard (it happened in another window) counts.
+    bool shiftHeldNow() const;
+
+    // Brings the Shift flag (and the pill's caption) in line with the keyboard, after focus moved.
+    void refreshShiftFromKeyboard();
 
     // The focus ring shows after keyboard navigation and hides at the next mouse press.
     bool showFocusRing = false;

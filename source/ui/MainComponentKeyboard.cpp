@@ -50,11 +50,24 @@ void MainComponent::mouseDown (const juce::MouseEvent&)
     }
 }
 
-void MainComponent::focusGained (FocusChangeType) { repaint(); }
+// Focus moves when the window is activated or left: a Shift released meanwhile elsewhere is seen here.
+void MainComponent::focusGained (FocusChangeType)
+{
+    refreshShiftFromKeyboard();
+    repaint();
+}
 
-void MainComponent::focusLost (FocusChangeType) { repaint(); }
+void MainComponent::focusLost (FocusChangeType)
+{
+    refreshShiftFromKeyboard();
+    repaint();
+}
 
-void MainComponent::focusOfChildComponentChanged (FocusChangeType) { repaint(); }
+void MainComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    refreshShiftFromKeyboard();
+    repaint();
+}
 
 void MainComponent::paintOverChildren (juce::Graphics& g)
 {

@@ -31,6 +31,8 @@ namespace
         decltype (&::XResourceManagerString) XResourceManagerString = nullptr;
         decltype (&::XGetSelectionOwner) XGetSelectionOwner = nullptr;
         decltype (&::XInternAtom) XInternAtom = nullptr;
+        decltype (&::XQueryPointer) XQueryPointer = nullptr;
+        decltype (&::XDefaultRootWindow) XDefaultRootWindow = nullptr;
 
         bool load()
         {
@@ -48,7 +50,8 @@ namespace
             return resolve (XOpenDisplay, "XOpenDisplay") && resolve (XSetErrorHandler, "XSetErrorHandler")
                    && resolve (XGetWindowProperty, "XGetWindowProperty") && resolve (XFree, "XFree")
                    && resolve (XSync, "XSync") && resolve (XResourceManagerString, "XResourceManagerString")
-                   && resolve (XGetSelectionOwner, "XGetSelectionOwner") && resolve (XInternAtom, "XInternAtom");
+                   && resolve (XGetSelectionOwner, "XGetSelectionOwner") && resolve (XInternAtom, "XInternAtom")
+                   && resolve (XQueryPointer, "XQueryPointer") && resolve (XDefaultRootWindow, "XDefaultRootWindow");
         }
     };
 
@@ -251,5 +254,30 @@ bool isMaximised (unsigned long window)
     }
 
     return (horz && vert) || full;
+}
+
+std::optional<bool> isShiftHeld()
+{
+    auto* display = connection();
+
+    if (display == nullptr)
+        return std::nullopt;
+
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+
+    if (! xlib()->XQueryPointer (display,
+                                 xlib()->XDefaultRootWindow (display),
+                                 &root,
+                                 &child,
+                                 &rootX,
+                                 &rootY,
+                                 &x,
+                                 &y,
+                                 &mask))
+        return std::nullopt;
+
+    return (mask & ShiftMask) != 0;
 }
 } // namespace X11Desktop

@@ -8,6 +8,8 @@
 #include "panel_settings.h"
 #include "panel_support.h"
 
+#include <optional>
+
 using MainScreen = TemporaryHome;
 
 namespace
@@ -480,9 +482,20 @@ TEST_F (MainScreen, TabStepsRoundTheChainInBothDirections)
     EXPECT_EQ (KeyboardFocus::step ({}, &a, true), nullptr);
 }
 
-TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePress)
+TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShiftIsHeldNow)
 {
-    writeFile (".clap/Quillon.clap", "an older CLAP build");
+    const auto bundle = writeFile (".clap/Quillon.clap", "an older CLAP build");
+
+    // The framework's record of the modifiers, as the pressing event left it; restored after the test.
+    struct TrackedShift
+    {
+        juce::ModifierKeys before = juce::ModifierKeys::currentModifiers;
+        TrackedShift()
+        {
+            juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+        }
+        ~TrackedShift() { juce::ModifierKeys::currentModifiers = before; }
+    } trackedShift;
 
     auto pressInstall = [] (MainComponent& main)
     {
@@ -491,24 +504,71 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePress)
         main.buttonClicked (main.installButton.get());
     };
 
+    struct Case
     {
-        // Shift arrived, but the pill was not painted again before the press: it still read INSTALL.
+        const char* what;
+        bool paintedAfterShift; // the pill read UNINSTALL when pressed
+        std::optional<bool> keyboardShift;
+        bool uninstalls;
+    };
+
+    const std::vector<Case> cases{
+        { "Shift arrived, but the pill still read INSTALL at the press", false, true, false },
+        { "the pill read UNINSTALL and Shift is held", true, true, true },
+        { "the pill read UNINSTALL, but Shift was released in another window", true, false, false },
+        { "the keyboard cannot be asked", true, std::nullopt, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (bundle.replaceWithText ("an older CLAP build"));
         MainComponent main;
-        render (main);
+        main.liveShift = [&c] { return c.keyboardShift; };
+
+        if (! c.paintedAfterShift)
+            render (main);
+
         main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+
+        if (c.paintedAfterShift)
+            render (main);
+
         pressInstall (main);
-        EXPECT_FALSE (main.session.runWasUninstall);
         EXPECT_TRUE (main.session.runResults[CLAP].attempted);
-        EXPECT_TRUE (home.getChildFile (".clap/Quillon.clap").exists()) << "installed, not deleted";
+        EXPECT_EQ (main.session.runWasUninstall, c.uninstalls);
+        EXPECT_EQ (bundle.exists(), ! c.uninstalls);
+
+        if (! c.uninstalls)
+        {
+            EXPECT_NE (bundle.loadFileAsString(), "an older CLAP build") << "installed anew";
+        }
     }
-    {
-        MainComponent main;
-        main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
-        render (main);
-        pressInstall (main);
-        EXPECT_TRUE (main.session.runWasUninstall);
-        EXPECT_FALSE (home.getChildFile (".clap/Quillon.clap").exists());
-    }
+}
+
+TEST_F (MainScreen, AFocusChangeBringsTheShiftFlagInLineWithTheKeyboard)
+{
+    const auto before = juce::ModifierKeys::currentModifiers;
+    MainComponent main;
+    bool keyboardShift = true;
+    main.liveShift = [&keyboardShift] { return std::optional<bool> (keyboardShift); };
+
+    main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    ASSERT_TRUE (main.session.uninstallMode);
+
+    // Shift released while another window had the keyboard: the window comes back to the truth.
+    keyboardShift = false;
+    main.focusGained (juce::Component::focusChangedDirectly);
+    EXPECT_FALSE (main.session.uninstallMode);
+    EXPECT_FALSE (main.modifierBits[0]);
+    EXPECT_FALSE (juce::ModifierKeys::currentModifiers.isShiftDown());
+
+    // And the other way round: held now, though the press happened elsewhere.
+    keyboardShift = true;
+    main.focusLost (juce::Component::focusChangedDirectly);
+    EXPECT_TRUE (main.session.uninstallMode);
+
+    juce::ModifierKeys::currentModifiers = before;
 }
 
 TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFormats)
