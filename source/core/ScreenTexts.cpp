@@ -71,6 +71,15 @@ juce::String installHelp (bool runFinished)
 
 juce::String installCaption (bool uninstall) { return uninstall ? "UNINSTALL" : "INSTALL"; }
 
+juce::String confirmUninstallCaption() { return "UNINSTALL?"; }
+
+juce::String confirmUninstallHelp (const juce::StringArray& formats)
+{
+    const auto what =
+        formats.isEmpty() ? juce::String ("nothing (no format is selected)") : formats.joinIntoString (", ");
+    return "Click again to remove " + what + ". Anything else cancels";
+}
+
 juce::String runHeadline (bool succeeded, bool wasUninstall)
 {
     if (succeeded)

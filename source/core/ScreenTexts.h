@@ -32,6 +32,12 @@ juce::String installHelp (bool runFinished);
 // The caption beneath the install pill.
 juce::String installCaption (bool uninstall);
 
+// The caption while an uninstall waits for its confirming second activation.
+juce::String confirmUninstallCaption();
+
+// The help line meanwhile: what a second activation removes, and that anything else cancels.
+juce::String confirmUninstallHelp (const juce::StringArray& formats);
+
 // The headline over a finished run: "SUCCESS!", or which kind of run failed.
 juce::String runHeadline (bool succeeded, bool wasUninstall);
 

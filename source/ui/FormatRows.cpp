@@ -49,7 +49,8 @@ void MainComponent::paintInstallPill (juce::Graphics& g)
 
     g.setColour (colorLight2);
     g.setFont (fontOfHeight (2.25f * u));
-    g.drawText (ScreenTexts::installCaption (session.uninstallMode),
+    g.drawText (uninstallArmed ? ScreenTexts::confirmUninstallCaption()
+                               : ScreenTexts::installCaption (session.uninstallMode),
                 r.translated (0.0f, 3.5f * u),
                 juce::Justification::centredBottom,
                 true);

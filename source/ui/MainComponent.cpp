@@ -133,6 +133,10 @@ void MainComponent::buttonClicked (juce::Button* button)
     const auto name = button->getName();
     const auto& extras = extraButtonTable();
 
+    // Any other button cancels an uninstall that waits for its confirmation.
+    if (button != installButton.get())
+        cancelUninstall();
+
     for (size_t i = 0; i < extras.size(); ++i)
     {
         if (button == extraButtons[i].get())
@@ -151,9 +155,25 @@ void MainComponent::buttonClicked (juce::Button* button)
     {
         // After a failed run the pill leads back to the selection, to try again.
         if (session.installFinished)
+        {
             returnToSelection();
-        else
+        }
+        else if (uninstallArmed)
+        {
+            // The confirming second activation: whatever Shift does now, this is the uninstall asked for.
+            uninstallArmed = false;
+            uninstallWhenReleased = true;
             runInstall();
+        }
+        else if (uninstallWhenReleased)
+        {
+            uninstallWhenReleased = false;
+            armUninstall();
+        }
+        else
+        {
+            runInstall();
+        }
     }
     else if (name == "SELECT_ALL")
     {
@@ -176,6 +196,32 @@ void MainComponent::runInstall()
     if (! installButton->isVisible() && installButton->hasKeyboardFocus (false))
         grabKeyboardFocus();
 
+    repaint();
+}
+
+void MainComponent::armUninstall()
+{
+    uninstallArmed = true;
+    const auto arming = ++armings;
+    helpLabel->setText (helpTextFor ("INSTALL"), juce::dontSendNotification);
+
+    juce::Timer::callAfterDelay (confirmMilliseconds,
+                                 [screen = juce::Component::SafePointer<MainComponent> (this), arming]
+                                 {
+                                     if (screen != nullptr && screen->armings == arming)
+                                         screen->cancelUninstall();
+                                 });
+    repaint();
+}
+
+void MainComponent::cancelUninstall()
+{
+    if (! uninstallArmed)
+        return;
+
+    uninstallArmed = false;
+    ++armings;
+    helpLabel->setText ({}, juce::dontSendNotification);
     repaint();
 }
 
@@ -246,6 +292,17 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
 
     if (const auto format = formatWithName (name); format >= 0)
         return ScreenTexts::formatHelp (name, session.status (format), session.product.version);
+
+    if (name == "INSTALL" && uninstallArmed)
+    {
+        juce::StringArray selected;
+
+        for (size_t i = 0; i < formatTable.size(); ++i)
+            if (session.formatSelected[i])
+                selected.add (formatTable[i].name);
+
+        return ScreenTexts::confirmUninstallHelp (selected);
+    }
 
     if (name == "INSTALL")
         return ScreenTexts::installHelp (session.installFinished);

@@ -110,11 +110,19 @@ public:
     // Brings the Shift flag (and the pill's caption) in line with the keyboard, after focus moved.
     void refreshShiftFromKeyboard();
 
+    // An uninstall waits for a second activation of the pill within confirmMilliseconds (the caption reads
+    // UNINSTALL? and the help line names what goes); anything else, or the time running out, cancels it.
+    bool uninstallArmed = false;
+    int confirmMilliseconds = 5000;
+    void cancelUninstall();
+
     // The focus ring shows after keyboard navigation and hides at the next mouse press.
     bool showFocusRing = false;
 
 private:
     void runInstall();
+    void armUninstall();
+    void cancelUninstallUnlessPillFocused();
     void returnToSelection();
     void openExtra (size_t index);
     void setMainControlsFocusable (bool focusable);
@@ -136,6 +144,7 @@ private:
     // The main-screen button that opened the panel now shown; it takes the focus back when it closes.
     juce::Component::SafePointer<juce::Component> panelOpener;
     bool mainControlsCovered = false;
+    int armings = 0; // tells a stale time-out from the arming it belongs to
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

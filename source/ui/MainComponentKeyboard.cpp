@@ -28,6 +28,12 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    if (key.isKeyCode (juce::KeyPress::escapeKey) && uninstallArmed)
+    {
+        cancelUninstall();
+        return true;
+    }
+
     if (key.isKeyCode (juce::KeyPress::escapeKey))
     {
         if (auto* panel = topmostPanel())
@@ -41,8 +47,12 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void MainComponent::mouseDown (const juce::MouseEvent&)
+void MainComponent::mouseDown (const juce::MouseEvent& event)
 {
+    // A press anywhere but on the pill cancels a waiting uninstall.
+    if (event.eventComponent != installButton.get())
+        cancelUninstall();
+
     if (showFocusRing)
     {
         showFocusRing = false;
@@ -60,13 +70,22 @@ void MainComponent::focusGained (FocusChangeType)
 void MainComponent::focusLost (FocusChangeType)
 {
     refreshShiftFromKeyboard();
+    cancelUninstallUnlessPillFocused();
     repaint();
 }
 
 void MainComponent::focusOfChildComponentChanged (FocusChangeType)
 {
     refreshShiftFromKeyboard();
+    cancelUninstallUnlessPillFocused();
     repaint();
+}
+
+void MainComponent::cancelUninstallUnlessPillFocused()
+{
+    // Focus moving anywhere but the pill (Tab, another window) is something else.
+    if (! installButton->hasKeyboardFocus (false))
+        cancelUninstall();
 }
 
 void MainComponent::paintOverChildren (juce::Graphics& g)

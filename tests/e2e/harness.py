@@ -10,8 +10,8 @@ from screen_facts import (BLUE, DARK1, DARK2, FORMAT_TABLE, FORMATS, GREEN, LIGH
                           ORANGE, PANEL_LAYOUT, REPO_ROOT, YELLOW, bundle_path, install_folder, payload_archive,
                           product_config)
 from screen_grab import (IDLE_PILL, INSTALLED_FILL, NEEDS_UPDATE_FILL, NOT_INSTALLED_FILL, Image,  # noqa: F401
-                         blend, centre_of, close_to, focus_ring_around, panel_covers, row_fill, row_outlined,
-                         to_pixels, top_bar_rows)
+                         blend, caption_width, centre_of, close_to, focus_ring_around, panel_covers, row_fill,
+                         row_outlined, to_pixels, top_bar_rows)
 
 
 class EndToEndTest(unittest.TestCase):

@@ -79,6 +79,15 @@ def panel_covers(image, u):
     return top.is_uniform(DARK1) and corner.is_uniform(DARK1) and mark.count_not(DARK1) > 10
 
 
+def caption_width(image, install_rect, u):
+    """The width of the caption beneath the install pill (INSTALL < UNINSTALL < UNINSTALL?), read below where
+    a focus ring round the pill would lie; 0 without one."""
+    x, y, w, h = install_rect
+    box = image.crop(x - int(2 * u), y + h + int(u) + 1, w + int(4 * u), int(3 * u)).bbox_not(
+        image.pixel(0, image.height // 2), 40)
+    return box[2] if box else 0
+
+
 class Image:
     """An RGB screenshot with the few queries the tests need."""
 

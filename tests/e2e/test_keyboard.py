@@ -150,6 +150,12 @@ class KeyboardTest(EndToEndTest):
             app.xdotool("key", "Return")
         finally:
             app.key_up("shift")
+
+        # It only asks: UNINSTALL? stays with Shift released, the bundle with it; a second Return confirms.
+        app.wait_screen(lambda image: caption_width(image) > install_width + 2 * u, what="the pill to ask UNINSTALL?",
+                        name="uninstall-asked")
+        self.assertTrue(bundle.exists(), "an uninstall waits for its confirmation")
+        app.key("Return")
         wait_until(lambda: not bundle.exists(), timeout=30, what="the CLAP bundle to be removed")
 
     def test_a_shift_released_in_another_window_never_uninstalls(self):

@@ -38,6 +38,11 @@ TEST (ScreenTexts, RunResultLinesNameEveryAttemptedFormatInTableOrder)
     EXPECT_EQ (ScreenTexts::runResultLines (results, true),
                juce::StringArray ({ "VST3: install folder is a file", "CLAP: uninstalled" }));
 
+    EXPECT_EQ (ScreenTexts::confirmUninstallHelp ({ "VST3", "CLAP" }),
+               "Click again to remove VST3, CLAP. Anything else cancels");
+    EXPECT_EQ (ScreenTexts::confirmUninstallHelp ({}),
+               "Click again to remove nothing (no format is selected). Anything else cancels");
+
     EXPECT_EQ (ScreenTexts::runHeadline (true, true), "SUCCESS!");
     EXPECT_EQ (ScreenTexts::runHeadline (false, false), "INSTALL FAILED");
     EXPECT_EQ (ScreenTexts::runHeadline (false, true), "UNINSTALL FAILED");

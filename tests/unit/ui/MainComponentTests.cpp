@@ -535,6 +535,16 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
             render (main);
 
         pressInstall (main);
+        EXPECT_EQ (main.uninstallArmed, c.uninstalls) << "an uninstall waits for its confirmation";
+
+        if (c.uninstalls)
+        {
+            EXPECT_FALSE (main.session.runResults[CLAP].attempted);
+            EXPECT_TRUE (bundle.exists());
+            EXPECT_EQ (main.helpLabel->getText(), "Click again to remove CLAP. Anything else cancels");
+            pressInstall (main); // the confirming second activation
+        }
+
         EXPECT_TRUE (main.session.runResults[CLAP].attempted);
         EXPECT_EQ (main.session.runWasUninstall, c.uninstalls);
         EXPECT_EQ (bundle.exists(), ! c.uninstalls);
@@ -544,6 +554,52 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
             EXPECT_NE (bundle.loadFileAsString(), "an older CLAP build") << "installed anew";
         }
     }
+}
+
+// Anything but the confirming second activation cancels a waiting uninstall; the pill then installs.
+TEST_F (MainScreen, AnythingButTheConfirmationCancelsAWaitingUninstall)
+{
+    const auto bundle = writeFile (".clap/Quillon.clap", "an older CLAP build");
+    const auto before = juce::ModifierKeys::currentModifiers;
+
+    const std::vector<std::pair<const char*, std::function<void (MainComponent&)>>> cancels{
+        { "Escape", [] (MainComponent& main) { main.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "another button", [] (MainComponent& main) { main.buttonClicked (main.formatButtons[VST3].get()); } },
+        { "focus moving elsewhere",
+          [] (MainComponent& main) { main.focusOfChildComponentChanged (juce::Component::focusChangedByTabKey); } },
+    };
+
+    for (const auto& [what, cancel] : cancels)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (bundle.replaceWithText ("an older CLAP build"));
+        MainComponent main;
+        main.liveShift = [] { return std::optional<bool> (true); };
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+        main.modifierKeysChanged (juce::ModifierKeys::currentModifiers);
+        render (main);
+        main.installButton->setState (juce::Button::buttonDown);
+        main.installButton->setState (juce::Button::buttonNormal);
+        main.buttonClicked (main.installButton.get());
+        ASSERT_TRUE (main.uninstallArmed);
+
+        cancel (main);
+        EXPECT_FALSE (main.uninstallArmed);
+        EXPECT_EQ (main.helpLabel->getText(), "");
+
+        // Shift released: the pill installs, as if the first press had never happened.
+        juce::ModifierKeys::currentModifiers = {};
+        main.modifierKeysChanged ({});
+        render (main);
+        main.installButton->setState (juce::Button::buttonDown);
+        main.installButton->setState (juce::Button::buttonNormal);
+        main.buttonClicked (main.installButton.get());
+        EXPECT_FALSE (main.session.runWasUninstall);
+        EXPECT_TRUE (main.session.runResults[CLAP].attempted);
+        EXPECT_NE (bundle.loadFileAsString(), "an older CLAP build");
+    }
+
+    juce::ModifierKeys::currentModifiers = before;
 }
 
 TEST_F (MainScreen, AFocusChangeBringsTheShiftFlagInLineWithTheKeyboard)
