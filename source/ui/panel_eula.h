@@ -13,7 +13,6 @@ public:
     void resized() override;
     void buttonClicked (juce::Button* button) override;
 
-
 private:
     std::unique_ptr<juce::TextEditor> editor;
     std::unique_ptr<juce::TextButton> closeButton;
