@@ -190,15 +190,15 @@ int main (int argc, char** argv)
         writeSlice (code, 2 * code.getSize() / 3, 40 * megabyte, payload.getChildFile ("lv2/libQuillon.so"));
     }
 
+    const auto product = ProductDescriptor::carried();
     payload.getChildFile ("vst3/moduleinfo.json")
-        .replaceWithText ("{\n  \"Name\": \"Quillon\",\n  \"Version\": \"2.3.0\",\n}\n");
+        .replaceWithText ("{\n  \"Name\": \"" + product.name + "\",\n  \"Version\": \"" + product.version + "\",\n}\n");
 
     for (auto* ttl : { "ui.ttl", "manifest.ttl", "dsp.ttl" })
         payload.getChildFile (juce::String ("lv2/") + ttl)
             .replaceWithText (juce::String::repeatedString ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n", 40));
 
     // One archive per format, in table order; each unpacks into a folder named after its format.
-    const auto product = ProductDescriptor::carried();
     std::vector<Archive> archives;
 
     for (int i = 0; i < numFormats; ++i)

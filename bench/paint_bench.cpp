@@ -86,7 +86,7 @@ juce::String statusLine (const MainComponent& screen)
     juce::StringArray parts;
 
     for (int i = 0; i < numFormats; ++i)
-        parts.add (juce::String (formatTable[(size_t) i].name) + " " + statusText (screen.session.status (i)));
+        parts.add (juce::String (formatTable[(size_t) i].name) + " " + statusCaption (screen.session.status (i)));
 
     return parts.joinIntoString (", ");
 }

@@ -8,6 +8,7 @@ set (VL_E2E_SCREENSHOTS "${CMAKE_BINARY_DIR}/e2e-screenshots")
 set (VL_E2E_ENVIRONMENT
     "VL_INSTALLER=$<TARGET_FILE:vl_installer>"
     "VL_E2E_SCREENSHOTS=${VL_E2E_SCREENSHOTS}"
+    "VL_SCREEN_JSON=${VL_SCREEN_JSON}"
     "PYTHONUNBUFFERED=1")
 # The archives the build embeds, to compare installed bundles with.
 if (DEFINED VL_PAYLOAD_ARCHIVE_DIR)

@@ -28,6 +28,11 @@ foreach (format IN ITEMS vst3 lv2 clap)
                 "${Python3_EXECUTABLE}" $<TARGET_FILE:vl_plugin_host>)
 endforeach()
 
+# The host checks install where the format table says (screen.json).
+set_tests_properties (payload_vst3_ardour_scan payload_clap_qtractor_scan
+                      payload_vst3_halves_a_sine payload_lv2_halves_a_sine payload_clap_halves_a_sine
+    PROPERTIES ENVIRONMENT "VL_SCREEN_JSON=${VL_SCREEN_JSON}")
+
 # Two builds in different folders give the same archives.
 add_test (NAME payload_builds_reproducibly
     COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/check_payload_reproducible.sh"

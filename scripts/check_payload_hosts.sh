@@ -15,14 +15,24 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 
+# format_fact FORMAT PYTHON FIELD: a field of the format's row in the build's screen.json (VL_SCREEN_JSON);
+# "bundle" is the product's bundle name with the format's extension.
+format_fact() {
+    "$2" - "$1" "$3" "${VL_SCREEN_JSON:?names the build's screen.json}" <<'PY'
+import json, sys
+fmt, field, path = sys.argv[1:]
+facts = json.load(open(path))
+rows = [row for row in facts["formats"] if row["name"].lower() == fmt]
+if not rows:
+    sys.exit("FAIL: unknown format %s" % fmt)
+print(facts["product"]["bundleName"] + rows[0]["bundle_extension"] if field == "bundle" else rows[0][field])
+PY
+}
+
 # install FORMAT ARCHIVE PYTHON: unpacks into the format's folder in HOME and prints the installed path.
 install() {
-    case "$1" in
-        vst3) folder="$HOME/.vst3" top=Quillon.vst3 ;;
-        clap) folder="$HOME/.clap" top=Quillon.clap ;;
-        lv2) folder="$HOME/.lv2" top=Quillon.lv2 ;;
-        *) echo "FAIL: unknown format $1" >&2; exit 2 ;;
-    esac
+    folder="$HOME/$(format_fact "$1" "$3" default_folder)" || exit 2
+    top="$(format_fact "$1" "$3" bundle)" || exit 2
     mkdir -p "$folder"
     "$3" "$here/unpack_payload.py" "$2" "$folder" "$top" >&2
     echo "$folder/$top"

@@ -122,7 +122,7 @@ FormatStatus detectFormatStatus (int format,
     return status;
 }
 
-juce::String statusText (const FormatStatus& status)
+juce::String statusCaption (const FormatStatus& status)
 {
     if (status.state == FormatStatus::notInstalled)
         return "NOT INSTALLED";

@@ -35,4 +35,4 @@ FormatStatus detectFormatStatus (int format,
 
 // "NOT INSTALLED", "v2.3.0 INSTALLED", "v2.2.9 NEEDS UPDATE", "INSTALLED" (no version read), "NOT CONFIGURED",
 // "MODIFIED".
-juce::String statusText (const FormatStatus& status);
+juce::String statusCaption (const FormatStatus& status);

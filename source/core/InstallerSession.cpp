@@ -73,6 +73,31 @@ SettingsFile::WriteResult InstallerSession::setInstallFolder (int format, const 
     return written;
 }
 
+std::vector<juce::String> InstallerSession::storedFolderPaths() const
+{
+    const auto document = SettingsFile::readDocument (settingsFile());
+    std::vector<juce::String> paths;
+
+    for (const auto& format : formatTable)
+        paths.push_back (document.root != nullptr ? document.root->getStringAttribute (format.settingsKey)
+                                                  : juce::String());
+
+    return paths;
+}
+
+SettingsFile::WriteResult InstallerSession::storeFolderPath (int format, const juce::String& path)
+{
+    if (! juce::isPositiveAndBelow (format, (int) std::size (formatTable)))
+        return { SettingsFile::WriteProblem::notRewritable };
+
+    return SettingsFile::writeSetting (settingsFile(), formatTable[(size_t) format].settingsKey, path);
+}
+
+juce::File InstallerSession::folderFromPath (const juce::String& path) const
+{
+    return SettingsFile::pathToFolder (path, home);
+}
+
 void InstallerSession::applySetting (const juce::String& key, const juce::String& value)
 {
     if (const auto format = formatWithSettingsKey (key); format >= 0)

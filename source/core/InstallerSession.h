@@ -60,6 +60,17 @@ public:
     // A folder reported for a settings key (the settings panel's callback); unknown keys change nothing.
     void applySetting (const juce::String& key, const juce::String& value);
 
+    // The install-folder paths as the settings file stores them now, in table order: empty where the file
+    // cannot be read or lacks the key. What the settings panel shows.
+    std::vector<juce::String> storedFolderPaths() const;
+
+    // Stores path as the format's install folder in the settings file only, for later runs (the settings
+    // panel reports it to the screen, which applies it). Says why when nothing was written.
+    SettingsFile::WriteResult storeFolderPath (int format, const juce::String& path);
+
+    // A stored path as a folder: a leading "~" is this session's home.
+    juce::File folderFromPath (const juce::String& path) const;
+
     // The installed bundle of a format in its current install folder; invalid when not configured.
     juce::File bundleOf (int format) const;
     bool isConfigured (int format) const;

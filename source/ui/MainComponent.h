@@ -1,19 +1,31 @@
 // The main screen: drives an install session (folders, selection, results) and owns the buttons, icons and
-// help line, and at most one of each overlay panel.
+// help line, and the overlay panels it has opened. Its parts: construction, layout and commands here and
+// in MainComponent.cpp; painting in MainComponentPaint.cpp; the format rows and pills in FormatRows.cpp;
+// the panels in MainComponentPanels.cpp; the keyboard in MainComponentKeyboard.cpp.
 #pragma once
 
 #include "InstallerSession.h"
 #include "LookAndFeel.h"
+#include "PanelFrame.h"
 
-#include <array>
 #include <bitset>
+#include <functional>
+#include <optional>
 #include <vector>
 
-class panel_eula;
-class panel_support;
-class panel_settings;
-class panel_changelog;
 class CornerGrip;
+class MainComponent;
+
+// One button of the extras row: it opens a panel (made fresh at every opening) or a web page.
+struct ExtraButton
+{
+    const char* name; // its caption, and the button's component name
+    std::function<std::unique_ptr<OverlayPanel> (MainComponent&)> makePanel;
+    const char* url = nullptr; // for a button without a panel
+};
+
+// The extras row in reading order; adding a panel is adding its row here (MainComponentPanels.cpp).
+const std::vector<ExtraButton>& extraButtonTable();
 
 class MainComponent final : public juce::Component, public juce::Button::Listener, private juce::ComponentListener
 {
@@ -46,19 +58,22 @@ public:
     // The help text for a button under the mouse; empty for buttons without help.
     juce::String helpTextFor (const juce::String& buttonName) const;
 
-    // The hover help of a format row: what selecting it and installing will do to what is there.
-    static juce::String
-        formatHelpText (const juce::String& format, const FormatStatus& status, const juce::String& version);
-
     // The panel shown on top of the others and the main screen, or nullptr.
     juce::Component* topmostPanel() const;
 
+    // The panel of this kind that the screen holds (shown or closed), or nullptr.
+    template <typename Panel>
+    Panel* heldPanel() const
+    {
+        for (const auto& panel : heldPanels)
+            if (auto* found = dynamic_cast<Panel*> (panel.get()))
+                return found;
+
+        return nullptr;
+    }
+
     // The controls that Tab walks now: those of the topmost panel, else those of the main screen.
     std::vector<juce::Component*> keyboardControls();
-
-    // One line per format the run was asked to do: "CLAP: installed", "VST3: install folder is a file".
-    static juce::StringArray runResultLines (const std::array<FormatResult, numFormats>& results, bool wasUninstall);
-    static juce::String runResultLine (int format, const FormatResult& result, bool wasUninstall);
 
     // The run's state: product, install folders, selection and results.
     InstallerSession session;
@@ -68,21 +83,15 @@ public:
     CustomLookAndFeel lookAndFeel;
     float layoutUnit = 9.0f;
     juce::String platformSuffix;
-    std::array<std::unique_ptr<juce::TextButton>, 6> extraButtons;
-    std::array<std::unique_ptr<juce::TextButton>, 3> formatButtons;
+    std::vector<std::unique_ptr<juce::TextButton>> extraButtons;  // as extraButtonTable() lists them
+    std::vector<std::unique_ptr<juce::TextButton>> formatButtons; // in format table order
     std::unique_ptr<juce::TextButton> installButton;
     std::unique_ptr<juce::TextButton> selectAllButton;
-    std::unique_ptr<panel_eula> eulaPanel;
-    std::unique_ptr<panel_support> supportPanel;
-    std::unique_ptr<panel_settings> settingsPanel;
-    std::unique_ptr<panel_changelog> changelogPanel;
     std::unique_ptr<juce::Label> helpLabel;
     std::unique_ptr<CornerGrip> cornerGrip;
-    std::array<std::unique_ptr<juce::Drawable>, 3> formatIcons;
+    std::vector<std::unique_ptr<juce::Drawable>> formatIcons; // in format table order
     std::unique_ptr<juce::Drawable> installIcon;
     std::unique_ptr<juce::Drawable> logo;
-    juce::URL websiteUrl;
-    juce::URL manualUrl;
 
     // The install pill's caption as last painted, and as it was when the pill was last pressed. Shift's
     // effect counts only once the user has seen it: a quick Shift+Return must not delete bundles under a
@@ -90,16 +99,37 @@ public:
     bool installPillReadsUninstall = false;
     bool uninstallWhenReleased = false;
 
+    // Whether Shift is held on the keyboard at this moment (nothing when it cannot be told); asks the X
+    // server unless a test puts its own answer here.
+    std::function<std::optional<bool>()> liveShift;
+
+    // A press of the install pill uninstalls only with Shift in the event that pressed it and on the
+    // keyboard now: a release the window never heard (it happened in another window) counts.
+    bool shiftHeldNow() const;
+
+    // Brings the Shift flag (and the pill's caption) in line with the keyboard, after focus moved.
+    void refreshShiftFromKeyboard();
+
+    // An uninstall waits for a second activation of the pill within confirmMilliseconds (the caption reads
+    // UNINSTALL? and the help line names what goes); anything else, or the time running out, cancels it.
+    bool uninstallArmed = false;
+    int confirmMilliseconds = 5000;
+    void cancelUninstall();
+
     // The focus ring shows after keyboard navigation and hides at the next mouse press.
     bool showFocusRing = false;
 
 private:
     void runInstall();
+    void armUninstall();
+    void cancelUninstallUnlessPillFocused();
     void returnToSelection();
+    void openExtra (size_t index);
     void setMainControlsFocusable (bool focusable);
     void updateCovering();
     void componentParentHierarchyChanged (juce::Component& panel) override;
     void focusFirstControlOf (juce::Component& layer);
+    void layOutPanel (OverlayPanel& panel);
     void paintHeader (juce::Graphics& g);
     void paintExtras (juce::Graphics& g);
     void paintInstallPill (juce::Graphics& g);
@@ -108,15 +138,13 @@ private:
     void paintFormatRows (juce::Graphics& g);
     juce::Font fontOfHeight (float height) const;
 
-    template <typename Panel>
-    void layOutPanel (Panel& panel);
-
-    template <typename Panel, typename... Args>
-    Panel& openPanel (std::unique_ptr<Panel>& slot, Args&&... constructorArgs);
+    // One slot per extras button: the panel it opened last (kept when closed), none for a web page.
+    std::vector<std::unique_ptr<OverlayPanel>> heldPanels;
 
     // The main-screen button that opened the panel now shown; it takes the focus back when it closes.
     juce::Component::SafePointer<juce::Component> panelOpener;
     bool mainControlsCovered = false;
+    int armings = 0; // tells a stale time-out from the arming it belongs to
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

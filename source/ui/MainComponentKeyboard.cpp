@@ -1,32 +1,8 @@
-// The main screen's keyboard: the order Tab follows, the focus ring, Escape, and the panels holding the
-// keyboard while they cover the screen.
+// The main screen's keyboard: the order Tab follows, the focus ring and Escape.
 #include "MainComponent.h"
 
+#include "KeyboardFocus.h"
 #include "PanelFrame.h"
-#include "TransparentButton.h"
-#include "panel_changelog.h"
-#include "panel_eula.h"
-#include "panel_settings.h"
-#include "panel_support.h"
-
-juce::Component* MainComponent::topmostPanel() const
-{
-    const std::array<juce::Component*, 4> panels{ eulaPanel.get(),
-                                                  supportPanel.get(),
-                                                  settingsPanel.get(),
-                                                  changelogPanel.get() };
-
-    // Children are kept in z-order, the top one last.
-    for (int i = getNumChildComponents(); --i >= 0;)
-    {
-        auto* child = getChildComponent (i);
-
-        if (child->isVisible() && std::find (panels.begin(), panels.end(), child) != panels.end())
-            return child;
-    }
-
-    return nullptr;
-}
 
 std::vector<juce::Component*> MainComponent::keyboardControls()
 {
@@ -34,52 +10,6 @@ std::vector<juce::Component*> MainComponent::keyboardControls()
         return KeyboardFocus::controlsOf (*panel);
 
     return KeyboardFocus::controlsOf (*this);
-}
-
-void MainComponent::focusFirstControlOf (juce::Component& layer)
-{
-    const auto controls = KeyboardFocus::controlsOf (layer);
-
-    if (! controls.empty())
-        controls.front()->grabKeyboardFocus();
-}
-
-void MainComponent::setMainControlsFocusable (bool focusable)
-{
-    for (auto& button : extraButtons)
-        button->setWantsKeyboardFocus (focusable);
-
-    for (auto& button : formatButtons)
-        button->setWantsKeyboardFocus (focusable);
-
-    installButton->setWantsKeyboardFocus (focusable);
-    selectAllButton->setWantsKeyboardFocus (focusable);
-    mainControlsCovered = ! focusable;
-}
-
-void MainComponent::childrenChanged() { updateCovering(); }
-
-void MainComponent::componentParentHierarchyChanged (juce::Component&) { updateCovering(); }
-
-void MainComponent::updateCovering()
-{
-    const auto covered = topmostPanel() != nullptr;
-
-    if (covered == mainControlsCovered)
-        return;
-
-    setMainControlsFocusable (! covered);
-
-    // A closed panel hands the focus back to the button that opened it.
-    if (! covered && isShowing())
-    {
-        if (panelOpener != nullptr && panelOpener->isShowing())
-            panelOpener->grabKeyboardFocus();
-        else
-            grabKeyboardFocus();
-    }
-
-    repaint();
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
@@ -98,6 +28,12 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
+    if (key.isKeyCode (juce::KeyPress::escapeKey) && uninstallArmed)
+    {
+        cancelUninstall();
+        return true;
+    }
+
     if (key.isKeyCode (juce::KeyPress::escapeKey))
     {
         if (auto* panel = topmostPanel())
@@ -111,8 +47,12 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void MainComponent::mouseDown (const juce::MouseEvent&)
+void MainComponent::mouseDown (const juce::MouseEvent& event)
 {
+    // A press anywhere but on the pill cancels a waiting uninstall.
+    if (event.eventComponent != installButton.get())
+        cancelUninstall();
+
     if (showFocusRing)
     {
         showFocusRing = false;
@@ -120,11 +60,33 @@ void MainComponent::mouseDown (const juce::MouseEvent&)
     }
 }
 
-void MainComponent::focusGained (FocusChangeType) { repaint(); }
+// Focus moves when the window is activated or left: a Shift released meanwhile elsewhere is seen here.
+void MainComponent::focusGained (FocusChangeType)
+{
+    refreshShiftFromKeyboard();
+    repaint();
+}
 
-void MainComponent::focusLost (FocusChangeType) { repaint(); }
+void MainComponent::focusLost (FocusChangeType)
+{
+    refreshShiftFromKeyboard();
+    cancelUninstallUnlessPillFocused();
+    repaint();
+}
 
-void MainComponent::focusOfChildComponentChanged (FocusChangeType) { repaint(); }
+void MainComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    refreshShiftFromKeyboard();
+    cancelUninstallUnlessPillFocused();
+    repaint();
+}
+
+void MainComponent::cancelUninstallUnlessPillFocused()
+{
+    // Focus moving anywhere but the pill (Tab, another window) is something else.
+    if (! installButton->hasKeyboardFocus (false))
+        cancelUninstall();
+}
 
 void MainComponent::paintOverChildren (juce::Graphics& g)
 {

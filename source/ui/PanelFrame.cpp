@@ -1,6 +1,7 @@
 // The shared frame of the overlay panels.
 #include "PanelFrame.h"
 #include "Painting.h"
+#include "ScreenLayout.h"
 
 namespace PanelFrame
 {
@@ -9,9 +10,9 @@ juce::Rectangle<int> unitRect (float u, float x, float y, float w, float h)
     return toWholePixels (juce::Rectangle<float> (x * u, y * u, w * u, h * u));
 }
 
-juce::Rectangle<int> closeButtonBounds (float u) { return unitRect (u, 88.0f, 1.5f, 8.0f, 8.0f); }
+juce::Rectangle<int> closeButtonBounds (float u) { return PanelLayout::closeButton.toPixels (u); }
 
-juce::Rectangle<int> contentArea (float u) { return unitRect (u, 4.0f, 12.0f, 92.0f, 80.0f); }
+juce::Rectangle<int> contentArea (float u) { return PanelLayout::content.toPixels (u); }
 
 std::unique_ptr<juce::TextButton> createCloseButton (juce::Component& panel, juce::Button::Listener& listener)
 {
@@ -33,7 +34,7 @@ void paintTitle (juce::Graphics& g, float u, const juce::String& title)
 
 void paintCloseMark (juce::Graphics& g, float u, const juce::Button& closeButton)
 {
-    const auto mark = closeButton.getBounds().toFloat().reduced (2.0f * u);
+    const auto mark = closeButton.getBounds().toFloat().reduced (PanelLayout::closeMarkInset * u);
 
     // The button is transparent; its state (over or down) says whether the pointer is on it.
     g.setColour (closeButton.isOver() ? colorLight2 : colorLight2.withAlpha (0.5f));

@@ -1,8 +1,15 @@
-// The frame that the four overlay panels share: geometry in layout units with halves-to-even rounding,
-// the transparent close button, the frame's painting and closing by removal from the parent.
+// The frame that the overlay panels share: geometry in layout units with halves-to-even rounding, the
+// transparent close button, the frame's painting and closing by removal from the parent.
 #pragma once
 
 #include <JuceHeader.h>
+
+// An overlay panel: it covers the main screen and lays itself out in the screen's layout unit.
+class OverlayPanel : public juce::Component
+{
+public:
+    float layoutUnit = 9.0f;
+};
 
 namespace PanelFrame
 {

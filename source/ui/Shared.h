@@ -1,23 +1,39 @@
-// Theme palette, the extras' names and licence text shared by the main screen, the panels and the look-and-feel.
+// The palette that the main screen, the panels and the look-and-feel paint with (the build also writes it
+// into screen.json for the end-to-end tests).
 #pragma once
 
 #include <JuceHeader.h>
 
-// The palette: opaque colours parsed from "FF" + six hex digits (AARRGGBB).
-inline const juce::String ff{ "FF" };
+#include <array>
 
-inline const juce::Colour colorDark1 = juce::Colour::fromString (ff + "111111");
-inline const juce::Colour colorDark2 = juce::Colour::fromString (ff + "171717");
-inline const juce::Colour colorLight1 = juce::Colour::fromString (ff + "F5F5F5");
-inline const juce::Colour colorLight2 = juce::Colour::fromString (ff + "AAA6A6");
-inline const juce::Colour colorHighlight1 = juce::Colour::fromString (ff + "86cf7a");
-inline const juce::Colour colorHighlight2 = juce::Colour::fromString (ff + "0094d8");
-inline const juce::Colour colorHighlight3 = juce::Colour::fromString (ff + "D3C55F");
-inline const juce::Colour colorHighlight4 = juce::Colour::fromString (ff + "E08A2A");
-inline const juce::Colour shadow1 = juce::Colour::fromString (ff + "393E44");
-inline const juce::Colour shadow2 = juce::Colour::fromString (ff + "101316");
-inline const juce::Colour shadow3 = juce::Colour::fromString (ff + "21272C");
+struct PaletteEntry
+{
+    const char* name;
+    juce::uint32 argb;
+};
 
-inline const juce::StringArray extra_names{ "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS", "CHANGES" };
+inline constexpr std::array<PaletteEntry, 11> paletteTable{ {
+    { "dark1", 0xFF111111 },
+    { "dark2", 0xFF171717 },
+    { "light1", 0xFFF5F5F5 },
+    { "light2", 0xFFAAA6A6 },
+    { "highlight1", 0xFF86CF7A }, // green: pressed, success
+    { "highlight2", 0xFF0094D8 }, // blue: the top bar, installed
+    { "highlight3", 0xFFD3C55F }, // yellow: the selection outline
+    { "highlight4", 0xFFE08A2A }, // orange: needs update, failure
+    { "shadow1", 0xFF393E44 },
+    { "shadow2", 0xFF101316 },
+    { "shadow3", 0xFF21272C },
+} };
 
-#include "LicenceText.h"
+inline const juce::Colour colorDark1{ paletteTable[0].argb };
+inline const juce::Colour colorDark2{ paletteTable[1].argb };
+inline const juce::Colour colorLight1{ paletteTable[2].argb };
+inline const juce::Colour colorLight2{ paletteTable[3].argb };
+inline const juce::Colour colorHighlight1{ paletteTable[4].argb };
+inline const juce::Colour colorHighlight2{ paletteTable[5].argb };
+inline const juce::Colour colorHighlight3{ paletteTable[6].argb };
+inline const juce::Colour colorHighlight4{ paletteTable[7].argb };
+inline const juce::Colour shadow1{ paletteTable[8].argb };
+inline const juce::Colour shadow2{ paletteTable[9].argb };
+inline const juce::Colour shadow3{ paletteTable[10].argb };

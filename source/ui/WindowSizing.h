@@ -1,5 +1,5 @@
-// The window's square geometry: the side a window-manager resize settles on, the content's centred square,
-// the opening size on the desktop's scale, and the corner grip that resizes the window by its dots.
+// The window's square geometry: the side a window-manager resize settles on, the content's centred square
+// and the opening size on the desktop's scale.
 #pragma once
 
 #include <JuceHeader.h>
@@ -26,19 +26,3 @@ int openingSide (juce::Rectangle<int> workArea, int frameAllowance);
 // Gdk/WindowScalingFactor (which the framework follows already) wins; otherwise Xft.dpi / 96.
 std::optional<double> desktopScale (int windowScalingFactor, double xftDpi);
 } // namespace WindowSizing
-
-// The three dots at the main screen's bottom right: dragging them resizes the window, square.
-class CornerGrip final : public juce::Component
-{
-public:
-    CornerGrip();
-    ~CornerGrip() override;
-
-    void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
-
-private:
-    int sideAtDragStart = 0;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CornerGrip)
-};

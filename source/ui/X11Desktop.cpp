@@ -189,4 +189,31 @@ bool isMaximised (unsigned long window)
 
     return (horz && vert) || full;
 }
+
+std::optional<bool> isShiftHeld()
+{
+    auto* display = connection();
+
+    if (display == nullptr)
+        return std::nullopt;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = X11Symbols::getInstance();
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+
+    if (! x->xQueryPointer (display,
+                            x->xDefaultRootWindow (display),
+                            &root,
+                            &child,
+                            &rootX,
+                            &rootY,
+                            &windowX,
+                            &windowY,
+                            &mask))
+        return std::nullopt;
+
+    return (mask & ShiftMask) != 0;
+}
 } // namespace X11Desktop

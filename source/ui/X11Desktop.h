@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace X11Desktop
@@ -27,4 +28,8 @@ int parseWindowScalingFactor (const unsigned char* data, std::size_t size);
 
 // Whether the window manager shows the window maximised (both _NET_WM_STATE_MAXIMIZED_* or fullscreen).
 bool isMaximised (unsigned long window);
+
+// Whether Shift is held on the keyboard at this moment, asked of the X server (whichever window has the
+// keyboard); nothing without a display.
+std::optional<bool> isShiftHeld();
 } // namespace X11Desktop

@@ -2,11 +2,11 @@
 // scrolling view that lays the parsed blocks out in layout units.
 #pragma once
 
-#include <JuceHeader.h>
+#include "PanelFrame.h"
 #include <cstdint>
 #include <vector>
 
-class panel_changelog final : public juce::Component, public juce::Button::Listener
+class panel_changelog final : public OverlayPanel, public juce::Button::Listener
 {
 public:
     enum BlockKind : std::int32_t
@@ -80,8 +80,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void buttonClicked (juce::Button* button) override;
-
-    float layoutUnit = 9.0f;
 
 private:
     juce::String productName;

@@ -1,9 +1,9 @@
 // The licence agreement overlay: the licence text in a scrolling, word-wrapping text box.
 #pragma once
 
-#include <JuceHeader.h>
+#include "PanelFrame.h"
 
-class panel_eula final : public juce::Component, public juce::Button::Listener
+class panel_eula final : public OverlayPanel, public juce::Button::Listener
 {
 public:
     explicit panel_eula (juce::String text);
@@ -12,8 +12,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void buttonClicked (juce::Button* button) override;
-
-    float layoutUnit = 9.0f;
 
 private:
     std::unique_ptr<juce::TextEditor> editor;

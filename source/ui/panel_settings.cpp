@@ -3,29 +3,35 @@
 #include "PanelFrame.h"
 #include "Painting.h"
 #include "Formats.h"
+#include "InstallerSession.h"
 #include "Paths.h"
-#include "SettingsFile.h"
+#include "ScreenLayout.h"
+#include "ScreenTexts.h"
 
 namespace
 {
 // Enough characters to fill any field: the rest of a longer path is never laid out.
 constexpr int longestShownPath = 400;
 
-const char* const noteText = "Destinations used by all Veltrona installers. Please note that each format defaults to "
-                             "the 'correct' destination as determined by the entity in charge of that format. We "
-                             "recommend leaving these paths as-is. Otherwise, your mileage can and will vary.";
+juce::String noteText()
+{
+    return "Destinations used by all " + ScreenTexts::makerName()
+           + " installers. Please note that each format defaults to the 'correct' destination as determined by "
+             "the entity in charge of that format. We recommend leaving these paths as-is. Otherwise, your "
+             "mileage can and will vary.";
+}
 } // namespace
 
-panel_settings::panel_settings (const juce::File& settingsFileToUse,
+panel_settings::panel_settings (InstallerSession& sessionToUse,
                                 std::function<void (const juce::String&, const juce::String&)> callback)
-    : settingsFile (settingsFileToUse)
+    : session (sessionToUse)
     , settingsCallback (std::move (callback))
 {
-    for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = { formatTable[i].name, formatTable[i].settingsKey };
+    for (const auto& format : formatTable)
+        entries.push_back ({ format.name, format.settingsKey });
 
     // Read once for all rows; a missing or unreadable file leaves the fields empty.
-    const auto document = SettingsFile::readDocument (settingsFile);
+    const auto stored = session.storedFolderPaths();
 
     closeButton = PanelFrame::createCloseButton (*this, *this);
 
@@ -42,9 +48,7 @@ panel_settings::panel_settings (const juce::File& settingsFileToUse,
         addAndMakeVisible (*editor);
         pathEditors.push_back (std::move (editor));
         paths.emplace_back();
-        showPath (i,
-                  document.root != nullptr ? document.root->getStringAttribute (entries[i].settingsKey)
-                                           : juce::String());
+        showPath (i, i < stored.size() ? stored[i] : juce::String());
 
         browseButtons.push_back (createTransparentButton (*this, *this, "BROWSE" + juce::String (i)));
     }
@@ -82,7 +86,7 @@ void panel_settings::paint (juce::Graphics& g)
 
     g.setColour (colorLight2.withAlpha (0.7f));
     g.setFont (2.5f * u);
-    g.drawFittedText (noteText, PanelFrame::unitRect (u, 4.0f, 50.0f, 92.0f, 20.0f), juce::Justification::topLeft, 3);
+    g.drawFittedText (noteText(), PanelFrame::unitRect (u, 4.0f, 50.0f, 92.0f, 20.0f), juce::Justification::topLeft, 3);
 }
 
 void panel_settings::resized()
@@ -91,14 +95,18 @@ void panel_settings::resized()
 
     closeButton->setBounds (PanelFrame::closeButtonBounds (u));
 
-    // Rows 5 u high, 1.5 u apart; the tops are added up in floating point.
-    auto top = 16.0f * u;
+    // The tops are added up in floating point.
+    using namespace PanelLayout;
+    auto top = settingsFirstTop * u;
+    const auto height = settingsRowHeight * u;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        pathEditors[i]->setBounds (toWholePixels (juce::Rectangle<float> (22.0f * u, top, 56.0f * u, 5.0f * u)));
-        browseButtons[i]->setBounds (toWholePixels (juce::Rectangle<float> (80.0f * u, top, 16.0f * u, 5.0f * u)));
-        top += 6.5f * u;
+        pathEditors[i]->setBounds (
+            toWholePixels (juce::Rectangle<float> (settingsFieldX * u, top, settingsFieldWidth * u, height)));
+        browseButtons[i]->setBounds (
+            toWholePixels (juce::Rectangle<float> (settingsBrowseX * u, top, settingsBrowseWidth * u, height)));
+        top += settingsRowStep * u;
         showPath (i, paths[i]);
     }
 }
@@ -157,14 +165,9 @@ void panel_settings::buttonClicked (juce::Button* button)
         browse (name.substring (6).getIntValue());
 }
 
-void panel_settings::writeSetting (const juce::String& key, const juce::String& value)
+juce::File panel_settings::chooserStartFolder (const juce::String& path) const
 {
-    SettingsFile::writeSetting (settingsFile, key, value);
-}
-
-juce::File panel_settings::chooserStartFolder (const juce::String& path)
-{
-    const auto folder = SettingsFile::pathToFolder (path, homeFolder().folder);
+    const auto folder = session.folderFromPath (path);
     return isConfiguredFolder (folder) && folder.isDirectory() ? folder : juce::File();
 }
 
@@ -197,6 +200,13 @@ void panel_settings::browse (int row)
     workingFolder.setAsCurrentWorkingDirectory();
 }
 
+void panel_settings::warnNotStored (const juce::String& why)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                            "Folder not stored",
+                                            why + " It is used until the installer closes.");
+}
+
 void panel_settings::applyChosenFolder (int row, const juce::File& result)
 {
     if (result == juce::File() || ! juce::isPositiveAndBelow (row, static_cast<int> (entries.size())))
@@ -208,15 +218,18 @@ void panel_settings::applyChosenFolder (int row, const juce::File& result)
 
     showPath (index, path);
 
-    // A settings file its owner made read-only is never rewritten: the folder holds for this session only.
-    if (SettingsFile::isReadOnly (settingsFile))
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                "Settings file is read-only",
-                                                settingsFile.getFullPathName()
-                                                    + " is read-only, so the new folder was not stored in it. It is"
-                                                      " used until the installer closes.");
-    else
-        writeSetting (key, path);
+    // A folder the file cannot hold (a read-only file, a name the next read would refuse) is still used, for
+    // this session only, and the user hears why it was not stored. A file that cannot be read or rewritten
+    // at all keeps the folder for this run, as the settings folder's absence does.
+    const auto file = session.settingsFile();
+
+    if (SettingsFile::isReadOnly (file))
+        warnNotStored (file.getFullPathName() + " is read-only, so the new folder was not stored in it.");
+    else if (const auto stored = session.storeFolderPath (row, path);
+             stored.problem != SettingsFile::WriteProblem::none
+             && stored.problem != SettingsFile::WriteProblem::notRewritable)
+        warnNotStored ("The new folder " + SettingsFile::describe (stored.problem) + ", so it was not stored in "
+                       + file.getFullPathName() + ".");
 
     if (settingsCallback)
         settingsCallback (key, path);

@@ -6,12 +6,17 @@
 #include "ProductConfig.h"
 #include "ProjectInfo.h"
 #include "Painting.h"
+#include "ScreenLayout.h"
+#include "ScreenTexts.h"
 
 namespace
 {
-const char* const discordText = "The Veltrona Discord is a vibrant community of musicians and producers, and this is "
-                                "the fastest way to get answers to simple questions. Just join and drop in the "
-                                "appropriate channel. ";
+juce::String discordText()
+{
+    return "The " + ScreenTexts::makerName()
+           + " Discord is a vibrant community of musicians and producers, and this is the fastest way to get "
+             "answers to simple questions. Just join and drop in the appropriate channel. ";
+}
 
 const char* const mailText = "If you have more complicated questions, or matters that need to remain private, "
                              "concerning account information, etc., feel free to email us.";
@@ -78,14 +83,14 @@ void panel_support::paint (juce::Graphics& g)
     PanelFrame::paintCloseMark (g, u, *closeButton);
 
     drawHeading (g, u, "DISCORD", 7.0f, 5.0f, colorLight1);
-    drawContactButton (g, u, *discordButton, discordIcon.get(), discordText);
+    drawContactButton (g, u, *discordButton, discordIcon.get(), discordText());
 
     drawHeading (g, u, "E-MAIL", 27.0f, 5.0f, colorLight1);
     drawContactButton (g, u, *mailButton, mailIcon.get(), mailText);
 
-    drawHeading (g, u, "ABOUT VELTRONA PLUGIN MANAGER", 57.0f, 3.0f, colorLight2);
+    drawHeading (g, u, "ABOUT " + juce::String (ProjectInfo::displayName).toUpperCase(), 57.0f, 3.0f, colorLight2);
 
-    const auto about = juce::String ("The Veltrona Plugin Manager v") + ProjectInfo::versionString
+    const auto about = "The " + juce::String (ProjectInfo::displayName) + " " + ScreenTexts::installerVersion()
                        + " cross-platform installater. \n"
                        + "Feel free to drop us a line if you have any suggestions or questions concerning its use.";
     g.setColour (colorLight2);
@@ -102,8 +107,8 @@ void panel_support::resized()
     const auto u = layoutUnit;
 
     closeButton->setBounds (PanelFrame::closeButtonBounds (u));
-    discordButton->setBounds (PanelFrame::unitRect (u, 10.0f, 15.0f, 10.0f, 10.0f));
-    mailButton->setBounds (PanelFrame::unitRect (u, 10.0f, 35.0f, 10.0f, 10.0f));
+    discordButton->setBounds (PanelLayout::discord.toPixels (u));
+    mailButton->setBounds (PanelLayout::mail.toPixels (u));
 }
 
 void panel_support::buttonClicked (juce::Button* button)

@@ -2,9 +2,9 @@
 // copyright line. MAIL opens a prepared message carrying the product's and the system's details.
 #pragma once
 
-#include <JuceHeader.h>
+#include "PanelFrame.h"
 
-class panel_support final : public juce::Component, public juce::Button::Listener
+class panel_support final : public OverlayPanel, public juce::Button::Listener
 {
 public:
     panel_support();
@@ -21,7 +21,6 @@ public:
                                                 const juce::String& deviceDescription,
                                                 const juce::String& cpuModel);
 
-    float layoutUnit = 9.0f;
     juce::String productName;
     juce::String productVersion;
 

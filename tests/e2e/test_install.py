@@ -6,8 +6,8 @@ import unittest
 import zipfile
 
 from harness import (DARK1, FORMATS, GREEN, IDLE_PILL, INSTALLED_FILL, LIGHT2, NOT_INSTALLED_FILL, ORANGE, REPO_ROOT,
-                     EndToEndTest, bundle_path, close_to, install_folder, payload_archive, row_fill, row_outlined,
-                     to_pixels, wait_until)
+                     EndToEndTest, bundle_path, caption_width, close_to, install_folder, payload_archive, row_fill,
+                     row_outlined, to_pixels, wait_until)
 
 NOTE = ("These are the paths that all Veltrona installers will use for their respective formats. Edit them to "
         "personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; "
@@ -130,7 +130,15 @@ class InstallTest(EndToEndTest):
         app.wait_selection(set(FORMATS), name="all-preselected")
         app.click_on("LV2")
         app.wait_selection({"VST3", "CLAP"}, name="lv2-deselected")
+        u = app.unit()
+        install_width = caption_width(app.screenshot(), app.rect("INSTALL"), u)
         app.shift_click_on("INSTALL")
+        # The Shift-click only asks: the pill reads UNINSTALL? with Shift released, and nothing is removed yet.
+        app.wait_screen(lambda image: caption_width(image, app.rect("INSTALL"), u) > install_width + 2 * u,
+                        what="the pill to ask UNINSTALL?", name="uninstall-asked")
+        for fmt in ("VST3", "CLAP"):
+            self.assertTrue(self.bundle(fmt).exists(), "an uninstall waits for its confirmation")
+        app.click_on("INSTALL")
         for fmt in ("VST3", "CLAP"):
             wait_until(lambda: not self.bundle(fmt).exists() and not self.bundle(fmt).is_symlink(), timeout=30,
                        what="the %s bundle to be removed" % fmt)
@@ -139,6 +147,31 @@ class InstallTest(EndToEndTest):
             self.assertTrue(install_folder(self.home, fmt).is_dir(), "uninstall keeps the install folder")
         self.assert_bundle_matches_archive("LV2")
         self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
+
+    def test_a_waiting_uninstall_is_cancelled_by_a_click_elsewhere_or_by_time(self):
+        (self.home / ".clap").mkdir()
+        bundle = self.bundle("CLAP")
+        bundle.write_bytes(b"an older CLAP build")
+        app = self.desktop.start_app()
+        u = app.unit()
+        install = app.rect("INSTALL")
+        install_width = caption_width(app.screenshot(), install, u)
+
+        for cancel in ("click", "time"):
+            with self.subTest(cancel=cancel):
+                app.shift_click_on("INSTALL")
+                app.wait_screen(lambda image: caption_width(image, install, u) > install_width + 2 * u,
+                                what="the pill to ask UNINSTALL?", name=cancel + "-asked")
+                if cancel == "click":
+                    app.click_on("NEUTRAL")
+                app.wait_screen(lambda image: caption_width(image, install, u) == install_width, timeout=15,
+                                what="the pill to read INSTALL again", name=cancel + "-cancelled")
+                self.assertEqual(bundle.read_bytes(), b"an older CLAP build", "nothing removed or installed")
+
+        # The pill then installs as usual.
+        app.click_on("INSTALL")
+        wait_until(lambda: bundle.is_file() and bundle.read_bytes() != b"an older CLAP build", timeout=30,
+                   what="CLAP to be installed anew")
 
     def test_a_partial_failure_names_every_outcome_and_install_leads_back_to_try_again(self):
         install_folder(self.home, "VST3").write_bytes(b"not a folder")

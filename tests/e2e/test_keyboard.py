@@ -1,5 +1,6 @@
 # The keyboard: Tab's reading order and focus ring, Return and Space pressing like a click, Escape closing
-# panels, panels keeping the keys to themselves, and Shift+Return on INSTALL.
+# panels, panels keeping the keys to themselves, Shift+Return on INSTALL, and a Shift released elsewhere.
+import subprocess
 import time
 import unittest
 
@@ -149,7 +150,59 @@ class KeyboardTest(EndToEndTest):
             app.xdotool("key", "Return")
         finally:
             app.key_up("shift")
+
+        # It only asks: UNINSTALL? stays with Shift released, the bundle with it; a second Return confirms.
+        app.wait_screen(lambda image: caption_width(image) > install_width + 2 * u, what="the pill to ask UNINSTALL?",
+                        name="uninstall-asked")
+        self.assertTrue(bundle.exists(), "an uninstall waits for its confirmation")
+        app.key("Return")
         wait_until(lambda: not bundle.exists(), timeout=30, what="the CLAP bundle to be removed")
+
+    def test_a_shift_released_in_another_window_never_uninstalls(self):
+        # Shift pressed in the window and released while another window has the keyboard: the caption reads
+        # INSTALL again once the window is back, and neither a click nor Return on INSTALL uninstalls.
+        (self.home / ".clap").mkdir()
+        bundle = self.home / ".clap" / "Quillon.clap"
+
+        for gesture in ("click", "Return"):
+            with self.subTest(gesture=gesture):
+                bundle.write_bytes(b"an older CLAP build")
+                app = self.start()
+                u = app.unit()
+                if gesture == "Return":
+                    self.tab_to(app, "INSTALL")
+                x, y, w, h = app.rect("INSTALL")
+                caption = (x - int(2 * u), y + h + int(u) + 1, w + int(4 * u), int(3 * u))  # below the focus ring
+
+                def caption_width(image):
+                    box = image.crop(*caption).bbox_not(image.pixel(0, image.height // 2), 40)
+                    return box[2] if box else 0
+
+                install_width = caption_width(app.screenshot())
+                other = subprocess.Popen(["xmessage", "-title", "vl-other-" + gesture, "another window"],
+                                         env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.desktop.helpers.append(other)
+                other_window = self.desktop.run(["xdotool", "search", "--sync", "--name", "^vl-other-%s$" % gesture])
+                app.activate()
+                app.key_down("shift")
+                try:
+                    app.wait_screen(lambda image: caption_width(image) > install_width,
+                                    what="the caption to read UNINSTALL", name=gesture + "-uninstall-caption")
+                    app.xdotool("windowactivate", "--sync", other_window.split()[0])
+                finally:
+                    app.key_up("shift")  # heard by the other window only
+
+                app.activate()
+                app.wait_screen(lambda image: caption_width(image) == install_width,
+                                what="the caption to read INSTALL again", name=gesture + "-back")
+                if gesture == "click":
+                    app.click_on("INSTALL")
+                else:
+                    app.key("Return")
+                wait_until(lambda: bundle.is_file() and bundle.read_bytes() != b"an older CLAP build", timeout=30,
+                           what="CLAP to be installed anew by the %s" % gesture)
+                app.close_via_window_manager()
+                self.assertEqual(app.wait_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -150,7 +150,7 @@ TEST_F (FormatStatusTest, StateAndTextFollowWhatIsOnDisk)
 
         const auto status = detectFormatStatus (c.format, folder, "Quillon", "2.3.0");
         EXPECT_EQ (status.state, c.state) << c.what;
-        EXPECT_EQ (statusText (status), c.text) << c.what;
+        EXPECT_EQ (statusCaption (status), c.text) << c.what;
     }
 }
 
@@ -212,6 +212,6 @@ TEST (StatusText, OneLinePerState)
         FormatStatus status;
         status.state = state;
         status.installedVersion = version;
-        EXPECT_EQ (statusText (status), text);
+        EXPECT_EQ (statusCaption (status), text);
     }
 }

@@ -728,7 +728,7 @@ TEST_F (InstallEngineTest, TheEmbeddedArchivesInstallAsTheFrameworkReadsThem)
     }
 
     const auto status = detectFormatStatus (0, jobs[0].installFolder, "Quillon", "2.3.0");
-    EXPECT_EQ (statusText (status), "v2.3.0 INSTALLED");
+    EXPECT_EQ (statusCaption (status), "v2.3.0 INSTALLED");
 #else
     GTEST_SKIP() << "no embedded archives in this build";
 #endif

@@ -2,9 +2,13 @@
 #include "MainComponent.h"
 #include "Painting.h"
 #include "TestHome.h"
+#include "KeyboardFocus.h"
+#include "panel_changelog.h"
 #include "panel_eula.h"
 #include "panel_settings.h"
 #include "panel_support.h"
+
+#include <optional>
 
 using MainScreen = TemporaryHome;
 
@@ -181,7 +185,7 @@ TEST_F (MainScreen, DispatchesCommandsByButtonName)
 
     EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, true, true }));
     EXPECT_FALSE (main.session.installFinished);
-    EXPECT_EQ (main.eulaPanel, nullptr);
+    EXPECT_EQ (main.heldPanel<panel_eula>(), nullptr);
     EXPECT_EQ (main.getNumChildComponents(), 13);
 }
 
@@ -208,36 +212,36 @@ TEST_F (MainScreen, HostsPanelsFreshOverTheWholeScreenAndFollowsResizes)
     MainComponent main;
 
     main.buttonClicked (main.extraButtons[0].get()); // EULA
-    ASSERT_NE (main.eulaPanel, nullptr);
-    juce::Component::SafePointer<juce::Component> first (main.eulaPanel.get());
+    ASSERT_NE (main.heldPanel<panel_eula>(), nullptr);
+    juce::Component::SafePointer<juce::Component> first (main.heldPanel<panel_eula>());
 
-    EXPECT_EQ (main.eulaPanel->getParentComponent(), &main);
-    EXPECT_EQ (main.eulaPanel->getBounds(), main.getLocalBounds());
-    EXPECT_FLOAT_EQ (main.eulaPanel->layoutUnit, 6.0f);
-    EXPECT_TRUE (main.eulaPanel->isAlwaysOnTop());
-    EXPECT_EQ (main.getChildren().getLast(), main.eulaPanel.get());
+    EXPECT_EQ (main.heldPanel<panel_eula>()->getParentComponent(), &main);
+    EXPECT_EQ (main.heldPanel<panel_eula>()->getBounds(), main.getLocalBounds());
+    EXPECT_FLOAT_EQ (main.heldPanel<panel_eula>()->layoutUnit, 6.0f);
+    EXPECT_TRUE (main.heldPanel<panel_eula>()->isAlwaysOnTop());
+    EXPECT_EQ (main.getChildren().getLast(), main.heldPanel<panel_eula>());
 
     // Closed (removed from the screen) but still held: resizes reach it all the same.
-    main.removeChildComponent (main.eulaPanel.get());
+    main.removeChildComponent (main.heldPanel<panel_eula>());
     main.setSize (900, 900);
-    EXPECT_FLOAT_EQ (main.eulaPanel->layoutUnit, 9.0f);
-    EXPECT_EQ (main.eulaPanel->getBounds(), juce::Rectangle<int> (0, 0, 900, 900));
+    EXPECT_FLOAT_EQ (main.heldPanel<panel_eula>()->layoutUnit, 9.0f);
+    EXPECT_EQ (main.heldPanel<panel_eula>()->getBounds(), juce::Rectangle<int> (0, 0, 900, 900));
 
     main.buttonClicked (main.extraButtons[0].get());
     EXPECT_EQ (first.getComponent(), nullptr) << "the earlier licence panel must be destroyed";
-    EXPECT_FLOAT_EQ (main.eulaPanel->layoutUnit, 9.0f);
-    EXPECT_EQ (main.eulaPanel->getBounds(), juce::Rectangle<int> (0, 0, 900, 900));
+    EXPECT_FLOAT_EQ (main.heldPanel<panel_eula>()->layoutUnit, 9.0f);
+    EXPECT_EQ (main.heldPanel<panel_eula>()->getBounds(), juce::Rectangle<int> (0, 0, 900, 900));
 
     main.buttonClicked (main.extraButtons[3].get()); // SUPPORT
-    ASSERT_NE (main.supportPanel, nullptr);
-    EXPECT_EQ (main.supportPanel->productName, "Quillon");
-    EXPECT_EQ (main.supportPanel->productVersion, "2.3.0");
-    EXPECT_EQ (main.getChildren().getLast(), main.supportPanel.get());
+    ASSERT_NE (main.heldPanel<panel_support>(), nullptr);
+    EXPECT_EQ (main.heldPanel<panel_support>()->productName, "Quillon");
+    EXPECT_EQ (main.heldPanel<panel_support>()->productVersion, "2.3.0");
+    EXPECT_EQ (main.getChildren().getLast(), main.heldPanel<panel_support>());
 
     main.buttonClicked (main.extraButtons[4].get()); // SETTINGS
     main.buttonClicked (main.extraButtons[5].get()); // CHANGES
-    EXPECT_NE (main.settingsPanel, nullptr);
-    EXPECT_NE (main.changelogPanel, nullptr);
+    EXPECT_NE (main.heldPanel<panel_settings>(), nullptr);
+    EXPECT_NE (main.heldPanel<panel_changelog>(), nullptr);
 }
 
 TEST_F (MainScreen, SettingsCallbackMovesTheInstallFolderOnly)
@@ -415,26 +419,8 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     EXPECT_TRUE (areaContains (failure, { 24, 252, 552, 30 }, colorHighlight4)) << "the failed format's line";
 }
 
-TEST_F (MainScreen, FormatHelpSaysWhatInstallingWillDo)
+TEST_F (MainScreen, FormatHelpFollowsTheBundlesOnDisk)
 {
-    auto status = [] (FormatStatus::State state, const juce::String& version) {
-        return FormatStatus{ state, version };
-    };
-
-    const std::vector<std::pair<FormatStatus, juce::String>> cases{
-        { status (FormatStatus::notInstalled, {}), "Select to install VST3" },
-        { status (FormatStatus::needsUpdate, "2.2.9"), "Select to update VST3 from v2.2.9 to 2.3.0" },
-        { status (FormatStatus::installed, "2.3.0"), "Select to reinstall VST3 2.3.0" },
-        { status (FormatStatus::installed, "2.10.0"),
-          "Select to downgrade VST3: replaces the newer v2.10.0 with 2.3.0" },
-        { status (FormatStatus::installed, "3.0.0"), "Select to downgrade VST3: replaces the newer v3.0.0 with 2.3.0" },
-        { status (FormatStatus::installed, {}), "Select to replace the installed VST3 with 2.3.0" },
-    };
-
-    for (const auto& [formatStatus, text] : cases)
-        EXPECT_EQ (MainComponent::formatHelpText ("VST3", formatStatus, "2.3.0"), text)
-            << formatStatus.installedVersion;
-
     // From the bundles on disk, as the hover shows it.
     for (const auto& [installed, words] : std::vector<std::pair<juce::String, juce::String>>{
              { "2.3.0", "Select to reinstall VST3 2.3.0" },
@@ -465,7 +451,7 @@ TEST_F (MainScreen, KeyboardWalksTheMainScreenInReadingOrderAndOnlyTheTopPanel)
 
     // A panel takes the keyboard: only its own controls, nothing beneath it can take the focus.
     main.buttonClicked (main.extraButtons[4].get()); // SETTINGS
-    ASSERT_EQ (main.topmostPanel(), main.settingsPanel.get());
+    ASSERT_EQ (main.topmostPanel(), main.heldPanel<panel_settings>());
     EXPECT_EQ (names (main.keyboardControls()), "X  BROWSE0  BROWSE1  BROWSE2") << "close, then field and button rows";
     EXPECT_FALSE (main.installButton->getWantsKeyboardFocus());
     EXPECT_FALSE (main.formatButtons[VST3]->getWantsKeyboardFocus());
@@ -473,7 +459,7 @@ TEST_F (MainScreen, KeyboardWalksTheMainScreenInReadingOrderAndOnlyTheTopPanel)
     // Escape closes the top panel and gives the main screen its controls back.
     EXPECT_TRUE (main.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (main.topmostPanel(), nullptr);
-    EXPECT_EQ (main.settingsPanel->getParentComponent(), nullptr);
+    EXPECT_EQ (main.heldPanel<panel_settings>()->getParentComponent(), nullptr);
     EXPECT_TRUE (main.installButton->getWantsKeyboardFocus());
     EXPECT_FALSE (main.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "nothing to close";
 
@@ -496,9 +482,20 @@ TEST_F (MainScreen, TabStepsRoundTheChainInBothDirections)
     EXPECT_EQ (KeyboardFocus::step ({}, &a, true), nullptr);
 }
 
-TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePress)
+TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShiftIsHeldNow)
 {
-    writeFile (".clap/Quillon.clap", "an older CLAP build");
+    const auto bundle = writeFile (".clap/Quillon.clap", "an older CLAP build");
+
+    // The framework's record of the modifiers, as the pressing event left it; restored after the test.
+    struct TrackedShift
+    {
+        juce::ModifierKeys before = juce::ModifierKeys::currentModifiers;
+        TrackedShift()
+        {
+            juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+        }
+        ~TrackedShift() { juce::ModifierKeys::currentModifiers = before; }
+    } trackedShift;
 
     auto pressInstall = [] (MainComponent& main)
     {
@@ -507,34 +504,131 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePress)
         main.buttonClicked (main.installButton.get());
     };
 
+    struct Case
     {
-        // Shift arrived, but the pill was not painted again before the press: it still read INSTALL.
+        const char* what;
+        bool paintedAfterShift; // the pill read UNINSTALL when pressed
+        std::optional<bool> keyboardShift;
+        bool uninstalls;
+    };
+
+    const std::vector<Case> cases{
+        { "Shift arrived, but the pill still read INSTALL at the press", false, true, false },
+        { "the pill read UNINSTALL and Shift is held", true, true, true },
+        { "the pill read UNINSTALL, but Shift was released in another window", true, false, false },
+        { "the keyboard cannot be asked", true, std::nullopt, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (bundle.replaceWithText ("an older CLAP build"));
         MainComponent main;
-        render (main);
+        main.liveShift = [&c] { return c.keyboardShift; };
+
+        if (! c.paintedAfterShift)
+            render (main);
+
         main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+
+        if (c.paintedAfterShift)
+            render (main);
+
         pressInstall (main);
+        EXPECT_EQ (main.uninstallArmed, c.uninstalls) << "an uninstall waits for its confirmation";
+
+        if (c.uninstalls)
+        {
+            EXPECT_FALSE (main.session.runResults[CLAP].attempted);
+            EXPECT_TRUE (bundle.exists());
+            EXPECT_EQ (main.helpLabel->getText(), "Click again to remove CLAP. Anything else cancels");
+            pressInstall (main); // the confirming second activation
+        }
+
+        EXPECT_TRUE (main.session.runResults[CLAP].attempted);
+        EXPECT_EQ (main.session.runWasUninstall, c.uninstalls);
+        EXPECT_EQ (bundle.exists(), ! c.uninstalls);
+
+        if (! c.uninstalls)
+        {
+            EXPECT_NE (bundle.loadFileAsString(), "an older CLAP build") << "installed anew";
+        }
+    }
+}
+
+// Anything but the confirming second activation cancels a waiting uninstall; the pill then installs.
+TEST_F (MainScreen, AnythingButTheConfirmationCancelsAWaitingUninstall)
+{
+    const auto bundle = writeFile (".clap/Quillon.clap", "an older CLAP build");
+    const auto before = juce::ModifierKeys::currentModifiers;
+
+    const std::vector<std::pair<const char*, std::function<void (MainComponent&)>>> cancels{
+        { "Escape", [] (MainComponent& main) { main.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "another button", [] (MainComponent& main) { main.buttonClicked (main.formatButtons[VST3].get()); } },
+        { "focus moving elsewhere",
+          [] (MainComponent& main) { main.focusOfChildComponentChanged (juce::Component::focusChangedByTabKey); } },
+    };
+
+    for (const auto& [what, cancel] : cancels)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (bundle.replaceWithText ("an older CLAP build"));
+        MainComponent main;
+        main.liveShift = [] { return std::optional<bool> (true); };
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+        main.modifierKeysChanged (juce::ModifierKeys::currentModifiers);
+        render (main);
+        main.installButton->setState (juce::Button::buttonDown);
+        main.installButton->setState (juce::Button::buttonNormal);
+        main.buttonClicked (main.installButton.get());
+        ASSERT_TRUE (main.uninstallArmed);
+
+        cancel (main);
+        EXPECT_FALSE (main.uninstallArmed);
+        EXPECT_EQ (main.helpLabel->getText(), "");
+
+        // Shift released: the pill installs, as if the first press had never happened.
+        juce::ModifierKeys::currentModifiers = {};
+        main.modifierKeysChanged ({});
+        render (main);
+        main.installButton->setState (juce::Button::buttonDown);
+        main.installButton->setState (juce::Button::buttonNormal);
+        main.buttonClicked (main.installButton.get());
         EXPECT_FALSE (main.session.runWasUninstall);
         EXPECT_TRUE (main.session.runResults[CLAP].attempted);
-        EXPECT_TRUE (home.getChildFile (".clap/Quillon.clap").exists()) << "installed, not deleted";
+        EXPECT_NE (bundle.loadFileAsString(), "an older CLAP build");
     }
-    {
-        MainComponent main;
-        main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
-        render (main);
-        pressInstall (main);
-        EXPECT_TRUE (main.session.runWasUninstall);
-        EXPECT_FALSE (home.getChildFile (".clap/Quillon.clap").exists());
-    }
+
+    juce::ModifierKeys::currentModifiers = before;
+}
+
+TEST_F (MainScreen, AFocusChangeBringsTheShiftFlagInLineWithTheKeyboard)
+{
+    const auto before = juce::ModifierKeys::currentModifiers;
+    MainComponent main;
+    bool keyboardShift = true;
+    main.liveShift = [&keyboardShift] { return std::optional<bool> (keyboardShift); };
+
+    main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    ASSERT_TRUE (main.session.uninstallMode);
+
+    // Shift released while another window had the keyboard: the window comes back to the truth.
+    keyboardShift = false;
+    main.focusGained (juce::Component::focusChangedDirectly);
+    EXPECT_FALSE (main.session.uninstallMode);
+    EXPECT_FALSE (main.modifierBits[0]);
+    EXPECT_FALSE (juce::ModifierKeys::currentModifiers.isShiftDown());
+
+    // And the other way round: held now, though the press happened elsewhere.
+    keyboardShift = true;
+    main.focusLost (juce::Component::focusChangedDirectly);
+    EXPECT_TRUE (main.session.uninstallMode);
+
+    juce::ModifierKeys::currentModifiers = before;
 }
 
 TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFormats)
 {
-    const std::array<FormatResult, numFormats> results{ { failedWith (InstallError::folderIsFile), succeeded(), {} } };
-    EXPECT_EQ (MainComponent::runResultLines (results, false),
-               juce::StringArray ({ "VST3: install folder is a file", "CLAP: installed" }));
-    EXPECT_EQ (MainComponent::runResultLines (results, true),
-               juce::StringArray ({ "VST3: install folder is a file", "CLAP: uninstalled" }));
-
     home.getChildFile (".vst3").replaceWithText ("not a folder");
     MainComponent main;
     main.session.formatSelected = { true, true, false };
@@ -592,8 +686,8 @@ TEST_F (MainScreen, AnEmptyOrRelativeHomeIsNoHomeFolderAndNothingIsWritten)
 
         // A folder chosen in the settings panel has no settings file to go to.
         main.buttonClicked (main.extraButtons[4].get());
-        ASSERT_NE (main.settingsPanel, nullptr);
-        main.settingsPanel->applyChosenFolder (0, home.getChildFile ("chosen"));
+        ASSERT_NE (main.heldPanel<panel_settings>(), nullptr);
+        main.heldPanel<panel_settings>()->applyChosenFolder (0, home.getChildFile ("chosen"));
     }
 
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);

@@ -2,6 +2,9 @@
 // settings panels, and the support mail link.
 #include "Painting.h"
 #include "InstallerSession.h"
+#include "LicenceText.h"
+#include "ProjectInfo.h"
+#include "ScreenTexts.h"
 #include "TestHome.h"
 #include "ProductConfig.h"
 #include "panel_changelog.h"
@@ -16,6 +19,15 @@ namespace
 // HOME points at a fresh temporary folder during every test.
 class PanelTest : public TemporaryHome
 {
+protected:
+    // A session (for this home) whose settings file is settingsFile.
+    InstallerSession sessionFor (const juce::File& settingsFile)
+    {
+        InstallerSession session (home);
+        session.settingsFolder = settingsFile.getParentDirectory();
+        EXPECT_EQ (session.settingsFile(), settingsFile);
+        return session;
+    }
 };
 
 template <typename Panel>
@@ -60,15 +72,13 @@ std::unique_ptr<juce::Component> makeLaidOut (float u, Args&&... args)
     return panel;
 }
 
-std::vector<PanelKind> panelKinds (const juce::File& settingsFile)
+std::vector<PanelKind> panelKinds (InstallerSession& session)
 {
     return {
         { "licence", [] (float u) { return makeLaidOut<panel_eula> (u, "Licence text"); }, true },
         { "changelog", [] (float u) { return makeLaidOut<panel_changelog> (u, "# T\n\n- a\n", "Quillon"); }, true },
         { "support", [] (float u) { return makeLaidOut<panel_support> (u); }, false },
-        { "settings",
-          [settingsFile] (float u) { return makeLaidOut<panel_settings> (u, settingsFile, nullptr); },
-          false },
+        { "settings", [&session] (float u) { return makeLaidOut<panel_settings> (u, session, nullptr); }, false },
     };
 }
 
@@ -133,7 +143,9 @@ TEST_F (PanelTest, FrameGeometryRoundsHalvesToEven)
 
     const auto settingsFile = home.getChildFile ("PluginManagerSettings.txt");
 
-    for (const auto& kind : panelKinds (settingsFile))
+    auto session = sessionFor (settingsFile);
+
+    for (const auto& kind : panelKinds (session))
     {
         for (const auto& c : cases)
         {
@@ -168,7 +180,9 @@ TEST_F (PanelTest, CloseButtonRemovesThePanelFromItsParentWithoutDestroyingIt)
     juce::TextButton otherButton;
     otherButton.setName ("OTHER");
 
-    for (const auto& kind : panelKinds (settingsFile))
+    auto session = sessionFor (settingsFile);
+
+    for (const auto& kind : panelKinds (session))
     {
         SCOPED_TRACE (kind.name);
         juce::Component host;
@@ -233,6 +247,22 @@ TEST_F (PanelTest, LicenceShowsTheTextWrappedAndEditableWithoutOutline)
     EXPECT_EQ (editor.findColour (juce::TextEditor::outlineColourId), colorDark1);
     EXPECT_EQ (editor.findColour (juce::TextEditor::focusedOutlineColourId), colorDark1);
     EXPECT_EQ (editor.findColour (juce::TextEditor::textColourId), colorLight2);
+}
+
+// The agreement names the maker, its address and the product as the build carries them, with nothing of its
+// template left over.
+TEST_F (PanelTest, LicenceTextNamesTheMakerAndTheProductOfTheBuild)
+{
+    const auto text = licenceText();
+    const juce::String product (ProductConfig::productName);
+
+    EXPECT_TRUE (text.startsWith (product.toUpperCase() + " END-USER LICENCE AGREEMENT\n")) << text.substring (0, 60);
+    EXPECT_TRUE (
+        text.contains ("Copyright (c) 2026 " + juce::String (ProjectInfo::companyName) + " All rights reserved."));
+    EXPECT_TRUE (text.contains ("can be sent to " + juce::String (ProjectInfo::companyName) + " at "
+                                + ProductConfig::supportMailAddress + "."));
+    EXPECT_TRUE (text.contains (ScreenTexts::makerName() + " may provide updates"));
+    EXPECT_FALSE (text.containsAnyOf ("{}"));
 }
 
 //==============================================================================
@@ -392,7 +422,8 @@ juce::StringArray fieldTexts (panel_settings& panel)
 TEST_F (PanelTest, SettingsRowsAtUnitSix)
 {
     const auto file = writeFile ("PluginManagerSettings.txt", sampleSettings);
-    panel_settings panel (file, nullptr);
+    auto session = sessionFor (file);
+    panel_settings panel (session, nullptr);
     layOut (panel, 6.0f);
 
     const auto fields = fieldsOf (panel);
@@ -437,7 +468,8 @@ TEST_F (PanelTest, SettingsFieldsShowTheFileAndCannotBeTypedInto)
         if (c.contents.has_value())
             file = writeFile ("PluginManagerSettings.txt", *c.contents);
 
-        panel_settings panel (file, nullptr);
+        auto session = sessionFor (file);
+        panel_settings panel (session, nullptr);
         EXPECT_EQ (fieldTexts (panel), c.expected);
 
         for (auto* field : fieldsOf (panel))
@@ -506,7 +538,8 @@ TEST_F (PanelTest, SettingsFieldsShowAnyPathShortenedToFit)
     // whole path (which names no folder).
     const auto file = writeFile ("PluginManagerSettings.txt",
                                  "<Plugin_Manager_Settings VST3_Path=\"" + hugePath.substring (0, 1'000'000) + "\"/>");
-    panel_settings panel (file, nullptr);
+    auto session = sessionFor (file);
+    panel_settings panel (session, nullptr);
     layOut (panel, 6.0f);
     auto* field = fieldsOf (panel)[0];
     EXPECT_LE (field->getText().length(), 401);
@@ -527,7 +560,8 @@ TEST_F (PanelTest, SettingsBrowseResultUpdatesFieldThenFileThenHost)
     std::vector<Call> calls;
     panel_settings* panelPtr = nullptr;
 
-    panel_settings panel (file,
+    auto session = sessionFor (file);
+    panel_settings panel (session,
                           [&] (const juce::String& key, const juce::String& path) {
                               calls.push_back ({ key, path, fieldTexts (*panelPtr)[2], readAttribute (file, key) });
                           });
@@ -551,7 +585,8 @@ TEST_F (PanelTest, SettingsCancelledChoiceChangesNothing)
 {
     const auto file = writeFile ("PluginManagerSettings.txt", sampleSettings);
     int calls = 0;
-    panel_settings panel (file, [&] (const juce::String&, const juce::String&) { ++calls; });
+    auto session = sessionFor (file);
+    panel_settings panel (session, [&] (const juce::String&, const juce::String&) { ++calls; });
     const auto before = file.loadFileAsString();
 
     for (int row = 0; row < 3; ++row)
@@ -572,7 +607,8 @@ TEST_F (PanelTest, SettingsResultStillAppliesWhenClosedUnsavedOrUnheard)
         const auto file = writeFile ("PluginManagerSettings.txt", sampleSettings);
         juce::StringArray heard;
         juce::Component host;
-        panel_settings panel (file, [&] (const juce::String& key, const juce::String&) { heard.add (key); });
+        auto session = sessionFor (file);
+        panel_settings panel (session, [&] (const juce::String& key, const juce::String&) { heard.add (key); });
         host.addAndMakeVisible (panel);
         panel.buttonClicked (dynamic_cast<juce::Button*> (childNamed (panel, "X")));
         ASSERT_EQ (panel.getParentComponent(), nullptr);
@@ -586,7 +622,8 @@ TEST_F (PanelTest, SettingsResultStillAppliesWhenClosedUnsavedOrUnheard)
     {
         const auto missing = home.getChildFile ("no-such-folder/PluginManagerSettings.txt");
         juce::StringArray heard;
-        panel_settings panel (missing, [&] (const juce::String&, const juce::String& path) { heard.add (path); });
+        auto session = sessionFor (missing);
+        panel_settings panel (session, [&] (const juce::String&, const juce::String& path) { heard.add (path); });
         panel.applyChosenFolder (1, chosen);
         EXPECT_EQ (heard, juce::StringArray ({ chosen.getFullPathName() }));
         EXPECT_EQ (fieldTexts (panel)[1], chosen.getFullPathName());
@@ -596,7 +633,8 @@ TEST_F (PanelTest, SettingsResultStillAppliesWhenClosedUnsavedOrUnheard)
     // No callback: the row and the file still change.
     {
         const auto file = writeFile ("PluginManagerSettings.txt", sampleSettings);
-        panel_settings panel (file, nullptr);
+        auto session = sessionFor (file);
+        panel_settings panel (session, nullptr);
         panel.applyChosenFolder (0, chosen);
         EXPECT_EQ (fieldTexts (panel)[0], chosen.getFullPathName());
         EXPECT_EQ (readAttribute (file, "VST3_Path"), chosen.getFullPathName());
@@ -617,14 +655,18 @@ TEST_F (PanelTest, SettingsChooserStartsAtTheFieldsFolderOnlyIfItExists)
         { "", juce::File() },
     };
 
+    InstallerSession session (home);
+    panel_settings panel (session, nullptr);
+
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ (panel_settings::chooserStartFolder (text), expected) << "field '" << text << "'";
+        EXPECT_EQ (panel.chooserStartFolder (text), expected) << "field '" << text << "'";
 }
 
 TEST_F (PanelTest, SettingsPillsFollowTheButtonState)
 {
     const auto file = writeFile ("PluginManagerSettings.txt", sampleSettings);
-    panel_settings panel (file, nullptr);
+    auto session = sessionFor (file);
+    panel_settings panel (session, nullptr);
     layOut (panel, 6.0f);
     auto* browse = dynamic_cast<juce::Button*> (childNamed (panel, "BROWSE1"));
     ASSERT_NE (browse, nullptr);
@@ -659,7 +701,8 @@ TEST_F (PanelTest, SettingsBrowseWritesTheSameBytesAsTheSession)
     const auto browsed = home.getChildFile ("browsed/PluginManagerSettings.txt");
     ASSERT_TRUE (browsed.getParentDirectory().createDirectory());
     ASSERT_TRUE (session.settingsFile().copyFileTo (browsed));
-    panel_settings panel (browsed, nullptr);
+    auto browsedSession = sessionFor (browsed);
+    panel_settings panel (browsedSession, nullptr);
     panel.applyChosenFolder (LV2, chosen);
 
     EXPECT_TRUE (session.setInstallFolder (LV2, chosen));
@@ -690,7 +733,8 @@ TEST_F (PanelTest, SettingsBrowseLeavesTheWorkingFolderUnchanged)
     const auto file = writeFile ("PluginManagerSettings.txt",
                                  "<Plugin_Manager_Settings VST3_Path=\"" + start.getFullPathName() + "\"/>");
     {
-        panel_settings panel (file, nullptr);
+        auto session = sessionFor (file);
+        panel_settings panel (session, nullptr);
         layOut (panel, 6.0f);
         panel.buttonClicked (dynamic_cast<juce::Button*> (childNamed (panel, "BROWSE0")));
         EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), working);

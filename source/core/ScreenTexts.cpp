@@ -1,0 +1,96 @@
+// The main screen's words.
+#include "ScreenTexts.h"
+
+#include "ProjectInfo.h"
+
+#include <array>
+#include <utility>
+
+namespace ScreenTexts
+{
+juce::String makerName()
+{
+    return juce::String (ProjectInfo::companyName).upToFirstOccurrenceOf (",", false, false).trim();
+}
+
+juce::String installerCaption()
+{
+    const juce::String displayName (ProjectInfo::displayName);
+    const auto maker = makerName();
+    const auto name = displayName.startsWith (maker + " ") ? displayName.substring (maker.length() + 1) : displayName;
+    return name.toUpperCase();
+}
+
+juce::String installerVersion() { return "v" + juce::String (ProjectInfo::versionString); }
+
+juce::String extraHelp (const juce::String& buttonName)
+{
+    const std::array<std::pair<const char*, juce::String>, 6> help{ {
+        { "EULA", "Click to read End-User License Agreement" },
+        { "MANUAL", "Click to open product manual in your web browser" },
+        { "WEBSITE", "Click to open product page on the " + makerName() + " website" },
+        { "SUPPORT", "Email and Discord support" },
+        { "SETTINGS", "Click to set the install folder for each format" },
+        { "CHANGES", "Click to view release notes" },
+    } };
+
+    for (const auto& [name, text] : help)
+        if (buttonName == name)
+            return text;
+
+    return {};
+}
+
+juce::String formatHelp (const juce::String& format, const FormatStatus& status, const juce::String& version)
+{
+    if (status.state == FormatStatus::notInstalled)
+        return "Select to install " + format;
+
+    const auto& installed = status.installedVersion;
+
+    // Without a version to compare, say what happens to the bundle there.
+    if (installed.isEmpty())
+        return "Select to replace the installed " + format + " with " + version;
+
+    const auto order = installed.compareNatural (version);
+
+    if (order < 0)
+        return "Select to update " + format + " from v" + installed + " to " + version;
+
+    if (order == 0)
+        return "Select to reinstall " + format + " " + version;
+
+    return "Select to downgrade " + format + ": replaces the newer v" + installed + " with " + version;
+}
+
+juce::String installHelp (bool runFinished)
+{
+    return runFinished ? juce::String ("Click to return to the formats and try again")
+                       : juce::String ("Click to install selected. Shift-click to uninstall selected");
+}
+
+juce::String installCaption (bool uninstall) { return uninstall ? "UNINSTALL" : "INSTALL"; }
+
+juce::String confirmUninstallCaption() { return "UNINSTALL?"; }
+
+juce::String confirmUninstallHelp (const juce::StringArray& formats)
+{
+    const auto what =
+        formats.isEmpty() ? juce::String ("nothing (no format is selected)") : formats.joinIntoString (", ");
+    return "Click again to remove " + what + ". Anything else cancels";
+}
+
+juce::String runHeadline (bool succeeded, bool wasUninstall)
+{
+    if (succeeded)
+        return "SUCCESS!";
+
+    return wasUninstall ? "UNINSTALL FAILED" : "INSTALL FAILED";
+}
+
+juce::String runResultLine (int format, const FormatResult& result, bool wasUninstall)
+{
+    return juce::String (formatTable[(size_t) format].name) + ": "
+           + (result.succeeded() ? juce::String (wasUninstall ? "uninstalled" : "installed") : reasonText (result));
+}
+} // namespace ScreenTexts

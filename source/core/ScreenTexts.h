@@ -1,0 +1,59 @@
+// The main screen's words, without a window: the hover help of every button, the captions around the
+// install pill and the lines that report a finished run. The maker and the installer's version come from
+// the build's project info.
+#pragma once
+
+#include "FormatStatus.h"
+#include "Formats.h"
+#include "InstallError.h"
+
+#include <juce_core/juce_core.h>
+
+namespace ScreenTexts
+{
+// The maker's name without its legal form: "Veltrona" of "Veltrona, Inc.".
+juce::String makerName();
+
+// The installer's name below the maker's logo: "PLUGIN MANAGER" of "Veltrona Plugin Manager".
+juce::String installerCaption();
+
+// "v1.3.0": the installer's own version.
+juce::String installerVersion();
+
+// The hover help of an extras button ("EULA", "WEBSITE", ...); empty for other names.
+juce::String extraHelp (const juce::String& buttonName);
+
+// The hover help of a format row: what selecting it and installing will do to what is there.
+juce::String formatHelp (const juce::String& format, const FormatStatus& status, const juce::String& version);
+
+// The hover help of the install pill, before a run or after a failed one.
+juce::String installHelp (bool runFinished);
+
+// The caption beneath the install pill.
+juce::String installCaption (bool uninstall);
+
+// The caption while an uninstall waits for its confirming second activation.
+juce::String confirmUninstallCaption();
+
+// The help line meanwhile: what a second activation removes, and that anything else cancels.
+juce::String confirmUninstallHelp (const juce::StringArray& formats);
+
+// The headline over a finished run: "SUCCESS!", or which kind of run failed.
+juce::String runHeadline (bool succeeded, bool wasUninstall);
+
+// One format's line after a run: "CLAP: installed", "VST3: install folder is a file".
+juce::String runResultLine (int format, const FormatResult& result, bool wasUninstall);
+
+// The lines of the formats the run was asked to do, in table order.
+template <typename Results>
+juce::StringArray runResultLines (const Results& results, bool wasUninstall)
+{
+    juce::StringArray lines;
+
+    for (size_t i = 0; i < results.size(); ++i)
+        if (results[i].attempted)
+            lines.add (runResultLine ((int) i, results[i], wasUninstall));
+
+    return lines;
+}
+} // namespace ScreenTexts

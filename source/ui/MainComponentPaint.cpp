@@ -1,0 +1,162 @@
+// The main screen's painting: the header, and below it a finished run's result or the missing home folder
+// (the format rows and the pills are in FormatRows.cpp).
+#include "MainComponent.h"
+
+#include "FirstPaintProbe.h"
+#include "Painting.h"
+#include "ScreenLayout.h"
+#include "ScreenTexts.h"
+
+juce::Font MainComponent::fontOfHeight (float height) const
+{
+    juce::Font font (lookAndFeel.getFont (0));
+    font.setHeight (height);
+    return font;
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (colorDark1);
+
+    paintHeader (g);
+    paintExtras (g);
+
+    // Without a home folder there is nothing to install: no pill, no formats.
+    if (session.homeProblem.isNotEmpty())
+    {
+        paintNoHomeFolder (g);
+    }
+    else
+    {
+        paintInstallPill (g);
+
+        if (session.installFinished)
+            paintRunResult (g);
+        else
+            paintFormatRows (g);
+    }
+
+    reportFirstPaintIfRequested(); // start-up benchmark hook: no-op unless VL_BENCH_FIRST_PAINT_FILE is set
+}
+
+void MainComponent::paintHeader (juce::Graphics& g)
+{
+    const auto u = layoutUnit;
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.setColour (colorHighlight2);
+    g.fillRect (ScreenLayout::topBar.scaled (u));
+
+    // The corner grip's three dots.
+    g.setColour (colorLight2.withAlpha (0.5f));
+    for (auto [cx, cy] : { std::pair{ w - 1.5f * u, h - 1.5f * u },
+                           std::pair{ w - 1.5f * u, h - 3.5f * u },
+                           std::pair{ w - 3.5f * u, h - 1.5f * u } })
+        g.fillEllipse (cx - 0.5f * u, cy - 0.5f * u, u, u);
+
+    const juce::Rectangle<float> titleArea (4.0f * u, 8.0f * u, w, 12.0f * u);
+    g.setColour (colorLight2);
+    g.setFont (fontOfHeight (9.0f * u));
+    g.drawText (session.product.name.toUpperCase(), titleArea, juce::Justification::topLeft, true);
+
+    g.setColour (colorLight2.withAlpha (0.5f));
+    g.setFont (fontOfHeight (4.0f * u));
+    g.drawText ("Version " + session.product.version + platformSuffix,
+                titleArea,
+                juce::Justification::bottomLeft,
+                true);
+
+    if (logo != nullptr)
+    {
+        logo->replaceColour (juce::Colours::black, colorLight1);
+        logo->drawWithin (g,
+                          ScreenLayout::logo.scaled (u),
+                          juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid,
+                          1.0f);
+        logo->replaceColour (colorLight1, juce::Colours::black);
+    }
+
+    auto singleLine = [&g] (const juce::String& text, float x, float baseline)
+    { g.drawSingleLineText (text, (int) x, (int) baseline); };
+
+    g.setColour (colorLight2.withAlpha (0.5f));
+    g.setFont (fontOfHeight (3.0f * u));
+    singleLine (ScreenTexts::installerCaption(), 75.0f * u, 4.0f * u);
+    g.setFont (fontOfHeight (2.0f * u));
+    singleLine (ScreenTexts::installerVersion(), 75.0f * u, 6.0f * u);
+
+    g.setColour (colorLight2);
+    g.setFont (fontOfHeight (4.0f * u));
+    singleLine ("FORMATS", 4.0f * u, 26.0f * u);
+    g.fillRect (ScreenLayout::formatsRule.scaled (u));
+    singleLine ("EXTRAS", 4.0f * u, 70.0f * u);
+    g.fillRect (ScreenLayout::extrasRule.scaled (u));
+}
+
+void MainComponent::paintRunResult (juce::Graphics& g)
+{
+    const auto u = layoutUnit;
+    const auto area = ScreenLayout::result.scaled (u);
+
+    if (session.runSucceeded())
+    {
+        if (installIcon != nullptr)
+        {
+            installIcon->replaceColour (colorDark2, colorHighlight1);
+            installIcon->drawWithin (g, area.reduced (12.0f * u), juce::RectanglePlacement::centred, 1.0f);
+            installIcon->replaceColour (colorHighlight1, colorDark2);
+        }
+
+        g.setColour (colorLight1);
+        g.setFont (fontOfHeight (8.0f * u));
+        g.drawText (ScreenTexts::runHeadline (true, session.runWasUninstall),
+                    area,
+                    juce::Justification::centredBottom,
+                    true);
+        return;
+    }
+
+    // A run that failed for some format says which, and why; the formats that worked are on disk.
+    g.setColour (colorHighlight4);
+    g.setFont (fontOfHeight (8.0f * u));
+    g.drawText (ScreenTexts::runHeadline (false, session.runWasUninstall),
+                area.withHeight (12.0f * u),
+                juce::Justification::centred,
+                true);
+
+    g.setFont (fontOfHeight (3.5f * u));
+    auto line = area.withTrimmedTop (14.0f * u).withHeight (5.0f * u);
+
+    for (size_t i = 0; i < session.runResults.size(); ++i)
+    {
+        const auto& result = session.runResults[i];
+
+        if (! result.attempted)
+            continue;
+
+        g.setColour (result.succeeded() ? colorLight2 : colorHighlight4);
+        g.drawText (ScreenTexts::runResultLine ((int) i, result, session.runWasUninstall),
+                    line,
+                    juce::Justification::centred,
+                    true);
+        line.translate (0.0f, 5.0f * u);
+    }
+}
+
+void MainComponent::paintNoHomeFolder (juce::Graphics& g)
+{
+    const auto u = layoutUnit;
+    const auto area = ScreenLayout::result.scaled (u);
+
+    g.setColour (colorHighlight4);
+    g.setFont (fontOfHeight (8.0f * u));
+    g.drawText ("NO HOME FOLDER", area.withHeight (12.0f * u), juce::Justification::centred, true);
+
+    g.setColour (colorLight2);
+    g.setFont (fontOfHeight (3.5f * u));
+    g.drawText (session.homeProblem,
+                area.withTrimmedTop (14.0f * u).withHeight (5.0f * u),
+                juce::Justification::centred,
+                true);
+}
