@@ -80,9 +80,16 @@ namespace
     };
 
     constexpr Option actionOptions[] = {
-        { "--status", Action::status },        { "--install", Action::install }, { "--uninstall", Action::uninstall },
-        { "--set-folder", Action::setFolder }, { "--help", Action::help },       { "-h", Action::help },
-        { "--version", Action::version },      { "-V", Action::version },
+        { "--status", Action::status },
+        { "--install", Action::install },
+        { "--uninstall", Action::uninstall },
+        { "--set-folder", Action::setFolder },
+        { "--help", Action::help },
+        { "-h", Action::help },
+        { "--version", Action::version },
+        { "-V", Action::version },
+        { "--add-to-menu", Action::addToMenu },
+        { "--remove-from-menu", Action::removeFromMenu },
     };
 
     bool isOption (const juce::String& word) { return word.startsWithChar ('-') && word.length() > 1; }
@@ -171,6 +178,8 @@ juce::String helpText()
              "  --install [FORMATS]       install the chosen formats\n"
              "  --uninstall [FORMATS]     remove the chosen formats\n"
              "  --set-folder FORMAT=PATH  change a format's install folder in the shared settings file\n"
+             "  --add-to-menu             list this program in the desktop's application menu\n"
+             "  --remove-from-menu        take it out of the menu again\n"
              "  -h, --help                show this help\n"
              "  -V, --version             show the installer's and the product's version\n\n"
              "FORMATS: a comma-separated list of "

@@ -17,7 +17,9 @@ enum class Action
     uninstall,
     setFolder,
     help,
-    version
+    version,
+    addToMenu,
+    removeFromMenu
 };
 
 struct Command

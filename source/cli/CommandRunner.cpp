@@ -1,6 +1,7 @@
 // The command line's commands, driving the same install session as the window.
 #include "CommandRunner.h"
 #include "InstallerSession.h"
+#include "MenuEntry.h"
 #include "RunProgress.h"
 #include "SettingsFile.h"
 
@@ -224,6 +225,10 @@ int run (const CommandLine::Command& command, std::ostream& out, std::ostream& e
             return installOrUninstall (command.formats, command.action == Action::uninstall, out, err);
         case Action::setFolder:
             return setFolder (command.folderFormat, command.folderPath, out, err);
+        case Action::addToMenu:
+            return MenuEntry::add (out, err);
+        case Action::removeFromMenu:
+            return MenuEntry::remove (out, err);
         case Action::openWindow:
             break;
     }

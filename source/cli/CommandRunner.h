@@ -1,5 +1,5 @@
 // Carries out a command given on the command line, without a window or an X connection: status, install,
-// uninstall, set-folder, help, version. Results go to out, failures (naming the format) to err.
+// uninstall, set-folder, help, version, and the menu entry. Results go to out, failures (naming the format) to err.
 #pragma once
 
 #include "CommandLine.h"

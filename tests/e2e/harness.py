@@ -16,7 +16,7 @@ import zlib
 from pathlib import Path
 
 REPO_ROOT = Path(__file__).resolve().parents[2]
-WINDOW_TITLE = "vl_installer"
+WINDOW_TITLE = "Veltrona Plugin Manager"
 
 # Theme colours as the screen draws them.
 DARK1 = (0x11, 0x11, 0x11)

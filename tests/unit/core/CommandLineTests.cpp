@@ -51,6 +51,8 @@ const Accepted acceptedCases[] = {
     { "-h", Action::help, none, false },
     { "--version", Action::version, none, false },
     { "-V", Action::version, none, false },
+    { "--add-to-menu", Action::addToMenu, none, false },
+    { "--remove-from-menu", Action::removeFromMenu, none, false },
 };
 
 const FolderSetting folderCases[] = {

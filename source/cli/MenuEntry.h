@@ -1,0 +1,25 @@
+// The desktop's application menu entry for this executable (--add-to-menu, --remove-from-menu): a desktop
+// entry and the icon in two sizes, in the user's data folder (~/.local/share, or XDG_DATA_HOME).
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <ostream>
+
+namespace MenuEntry
+{
+// The entry's reverse-DNS id: its file name without ".desktop", and the icon's name.
+constexpr const char* applicationId = "example.veltrona.PluginManager";
+
+// Exec's value for an executable path: quoted when the path holds a character the desktop entry format
+// reserves, then escaped as a desktop entry string. Empty for a path no entry can name (not absolute,
+// control characters).
+juce::String execValue (const juce::String& executable);
+
+// The whole desktop entry for an executable path that execValue accepts.
+juce::String desktopEntryText (const juce::String& executable);
+
+// Both return 0 when done and 1 otherwise; what was written or removed goes to out, failures to err.
+int add (std::ostream& out, std::ostream& err);
+int remove (std::ostream& out, std::ostream& err);
+} // namespace MenuEntry
