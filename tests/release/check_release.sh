@@ -92,7 +92,8 @@ for bundle in .vst3/Quillon.vst3 .clap/Quillon.clap .lv2/Quillon.lv2; do
     [ -e "$current_root$guest/home/$bundle" ] || fail "--install left no $bundle"
 done
 
-output="$(run_in_root --status --json 2>&1)" || fail "--status --json failed in the bare Debian 12 root: $output"
+output="$(run_in_root --status --json 2>"$work/status.err")" ||
+    fail "--status --json failed in the bare Debian 12 root: $output $(cat "$work/status.err")"
 python3 - "$output" <<'PY' || fail "--status --json does not say that all three formats are installed: $output"
 import json, sys
 rows = json.loads(sys.argv[1])
