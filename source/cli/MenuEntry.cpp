@@ -146,12 +146,14 @@ namespace
     {
         if (const auto* xdg = std::getenv ("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/')
         {
-            Folder folder (open (xdg, O_RDONLY | O_DIRECTORY | O_CLOEXEC), juce::String::fromUTF8 (xdg));
+            const auto fd = open (xdg, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const auto error = errno;
+            Folder folder (fd, juce::String::fromUTF8 (xdg));
 
             if (folder.fd < 0)
             {
-                missing = errno == ENOENT;
-                problem = "XDG_DATA_HOME names " + folder.path + ": " + errorText (errno);
+                missing = error == ENOENT;
+                problem = "XDG_DATA_HOME names " + folder.path + ": " + errorText (error);
             }
 
             return folder;
@@ -167,10 +169,11 @@ namespace
 
         const auto home = session.home.getFullPathName();
         Folder folder (open (home.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), home);
+        const auto error = errno;
 
         if (folder.fd < 0)
         {
-            problem = "the home folder " + home + ": " + errorText (errno);
+            problem = "the home folder " + home + ": " + errorText (error);
             return {};
         }
 
