@@ -240,7 +240,7 @@ namespace
                       + "); start it again from where it is now";
         else if (! juce::CharPointer_UTF8::isValidString (buffer, (int) length) || execValue (path).isEmpty())
             problem = "this program's path " + path.quoted() + " cannot be named in a desktop entry: move it to a "
-                      + "folder whose name has no control characters";
+                      + "folder whose name has no control characters and no percent sign";
 
         return path;
     }
@@ -261,8 +261,10 @@ juce::String execValue (const juce::String& executable)
     if (! executable.startsWithChar ('/'))
         return {};
 
+    // A percent sign would be written "%%", as the format says, but GLib checks that the program exists before
+    // it expands that, and so GNOME and the other GLib desktops would never show the entry.
     for (const auto c : executable)
-        if (c < 0x20 || c == 0x7f)
+        if (c < 0x20 || c == 0x7f || c == '%')
             return {};
 
     const auto quoted = executable.containsAnyOf (reservedInExec);
@@ -270,9 +272,7 @@ juce::String execValue (const juce::String& executable)
 
     for (const auto c : executable)
     {
-        if (c == '%')
-            argument << "%%";
-        else if (quoted && (c == '"' || c == '`' || c == '$' || c == '\\'))
+        if (quoted && (c == '"' || c == '`' || c == '$' || c == '\\'))
             argument << '\\' << juce::String::charToString (c);
         else
             argument << juce::String::charToString (c);

@@ -13,7 +13,7 @@ constexpr const char* applicationId = "example.veltrona.PluginManager";
 
 // Exec's value for an executable path: quoted when the path holds a character the desktop entry format
 // reserves, then escaped as a desktop entry string. Empty for a path no entry can name (not absolute,
-// control characters).
+// control characters) or that GLib's desktops would not start (a percent sign).
 juce::String execValue (const juce::String& executable);
 
 // The whole desktop entry for an executable path that execValue accepts.

@@ -1,7 +1,7 @@
 # --add-to-menu and --remove-from-menu of the real executable, copied into a folder whose name needs quoting,
 # with a temporary HOME: the entry passes desktop-file-validate, and a desktop (gio) starts exactly that copy.
 import os
-import shlex
+import re
 import shutil
 import struct
 import subprocess
@@ -15,14 +15,32 @@ APP_ID = "example.veltrona.PluginManager"
 
 
 def exec_argv(desktop_file):
-    """Exec's command as a desktop runs it: the string escapes undone, then split with the format's quoting
-    (a subset of the shell's), '%%' a literal percent sign."""
-    for line in desktop_file.read_text().splitlines():
-        if line.startswith("Exec="):
-            value = line[len("Exec="):]
-            value = value.replace("\\\\", "\0").replace("\\s", " ").replace("\0", "\\")
-            return [word.replace("%%", "%") for word in shlex.split(value)]
-    raise AssertionError("no Exec line in %s" % desktop_file)
+    """Exec's command as the desktop entry format reads it: the string escapes undone, then words split at
+    spaces outside double quotes, where a backslash takes the next '"', '`', '$' or '\\' literally; '%%' is a
+    literal percent sign."""
+    value = next(line[len("Exec="):] for line in desktop_file.read_text().splitlines() if line.startswith("Exec="))
+    escapes = {"\\": "\\", "s": " ", "n": "\n", "t": "\t", "r": "\r"}
+    value = re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), "\\" + m.group(1)), value)
+    words, word, quoted, i = [], None, False, 0
+    while i < len(value):
+        c = value[i]
+        if quoted and c == "\\" and i + 1 < len(value) and value[i + 1] in '"`$\\':
+            word, i = (word or "") + value[i + 1], i + 2
+            continue
+        if c == '"':
+            quoted, word = not quoted, word or ""
+        elif c == " " and not quoted:
+            if word is not None:
+                words.append(word)
+            word = None
+        else:
+            word = (word or "") + c
+        i += 1
+    if quoted:
+        raise AssertionError("Exec has an unterminated quote: %r" % value)
+    if word is not None:
+        words.append(word)
+    return [w.replace("%%", "%") for w in words]
 
 
 def png_header(path):
@@ -37,7 +55,7 @@ class MenuEntryTest(unittest.TestCase):
         self.home = self.root / "home"
         self.home.mkdir()
         # Every character the entry must quote or escape, and a space.
-        self.program = self.root / 'Plug-in "Tools" $HOME & 100% `x` \\ more' / "vl_installer"
+        self.program = self.root / 'Plug-in "Tools" $HOME & `x` \\ more' / "vl_installer"
         self.program.parent.mkdir()
         shutil.copy2(INSTALLER, self.program)
         self.data = self.home / ".local" / "share"
@@ -110,6 +128,16 @@ class MenuEntryTest(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertEqual(err, "cannot add to the menu: %s is not a folder\n" % (self.data / "applications"))
         self.assertEqual((self.data / "applications").read_text(), "not a folder\n")
+
+    def test_a_path_no_desktop_would_start_is_refused_with_its_reason(self):
+        program = self.root / "100%" / "vl_installer"
+        program.parent.mkdir()
+        shutil.copy2(INSTALLER, program)
+        result = subprocess.run([str(program), "--add-to-menu"], env=self.environment(), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no percent sign", result.stderr.decode())
+        self.assertFalse(self.data.exists(), "nothing is written")
 
     def test_xdg_data_home_is_the_data_folder_when_set(self):
         elsewhere = self.root / "data"

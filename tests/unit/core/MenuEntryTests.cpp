@@ -17,7 +17,7 @@ struct ExecCase
 const ExecCase execCases[] = {
     { "a plain path stands as it is", "/opt/vl/vl_installer", "/opt/vl/vl_installer" },
     { "a space is quoted", "/home/a b/vl_installer", "\"/home/a b/vl_installer\"" },
-    { "a percent sign is doubled, never a field code", "/x/100%f/vl", "/x/100%%f/vl" },
+    { "a percent sign is refused: GLib would look for the program before undoing %%", "/x/100%f/vl", "" },
     { "quote, dollar, backquote and backslash are escaped inside the quotes",
       "/x/$HOME \"q\" `c` \\b/vl",
       "\"/x/\\\\$HOME \\\\\"q\\\\\" \\\\`c\\\\` \\\\\\\\b/vl\"" },
