@@ -22,12 +22,7 @@ math (EXPR QUILLON_LV2_MICRO_VERSION "2 * ${CMAKE_MATCH_3}")
 
 # The same folder as the resource table's (Resources.cmake), which the core includes.
 set (VL_GENERATED_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated")
-file (CONFIGURE OUTPUT "${VL_GENERATED_DIR}/quillon_version.h" CONTENT
-"/* Generated from payload/VERSION: Quillon's version, and the LV2 version it maps to. */
-#define QUILLON_VERSION \"@QUILLON_VERSION@\"
-#define QUILLON_LV2_MINOR_VERSION @QUILLON_LV2_MINOR_VERSION@
-#define QUILLON_LV2_MICRO_VERSION @QUILLON_LV2_MICRO_VERSION@
-" @ONLY)
+configure_file ("${VL_PAYLOAD_SOURCE_DIR}/common/quillon_version.h.in" "${VL_GENERATED_DIR}/quillon_version.h" @ONLY)
 
 set (VL_PAYLOAD_GENERATED_DIR "${VL_PAYLOAD_ARCHIVE_DIR}/generated")
 configure_file ("${VL_PAYLOAD_SOURCE_DIR}/lv2/Quillon.lv2/manifest.ttl.in" "${VL_PAYLOAD_GENERATED_DIR}/manifest.ttl" @ONLY)
