@@ -42,7 +42,8 @@ if ! lv2_validate "$work"/lv2/Quillon.lv2/*.ttl >"$work/validate.txt" 2>&1 ||
     exit 1
 fi
 
-if ! lv2info -p "$work/description.ttl" "$uri" >"$work/info.txt" 2>"$work/info.err"; then
+if ! lv2info "$uri" >"$work/info.txt" 2>"$work/info.err" ||
+    ! lv2info -p "$work/description.ttl" "$uri" >/dev/null 2>>"$work/info.err"; then
     echo "FAIL: lv2info failed"
     cat "$work/info.err"
     exit 1
