@@ -8,6 +8,7 @@
 // at start-up.
 #include "FormatStatus.h"
 #include "MainComponent.h"
+#include "ProductConfig.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,11 +51,14 @@ private:
 // The three bundles as the installer leaves them, the VST3 one with the payload's module information.
 void installBundles (const juce::File& home)
 {
-    const auto moduleInfo = juce::File (VL_SOURCE_DIR "/payload/vst3/Quillon.vst3/Contents/Resources/moduleinfo.json");
+    const auto moduleInfo =
+        juce::File (VL_SOURCE_DIR "/payload/vst3/Quillon.vst3/Contents/Resources/moduleinfo.json.in");
     auto vst3Info = home.getChildFile (".vst3/Quillon.vst3/Contents/Resources/moduleinfo.json");
     vst3Info.getParentDirectory().createDirectory();
 
-    if (! moduleInfo.copyFileTo (vst3Info))
+    if (! moduleInfo.existsAsFile()
+        || ! vst3Info.replaceWithText (
+            moduleInfo.loadFileAsString().replace ("@QUILLON_VERSION@", ProductConfig::productVersion)))
     {
         std::fprintf (stderr, "cannot copy %s\n", moduleInfo.getFullPathName().toRawUTF8());
         std::exit (1);

@@ -10,10 +10,12 @@ target_compile_definitions (vl_host_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUG
 add_executable (vl_plugin_host "${PROJECT_SOURCE_DIR}/tests/hosts/PluginHost.cpp")
 target_link_libraries (vl_plugin_host PRIVATE vl_host_juce vl_warnings ${CMAKE_DL_LIBS})
 
-# lilv's own tools list, describe and run the LV2.
+# lv2_validate checks the LV2's data; lilv's own tools list, describe and run it, with the version mapped
+# from payload/VERSION.
 add_test (NAME payload_lv2_plugin_runs
     COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/check_lv2_payload.sh"
-            "${VL_PAYLOAD_ARCHIVE_DIR}/lv2.zip" "${Python3_EXECUTABLE}")
+            "${VL_PAYLOAD_ARCHIVE_DIR}/lv2.zip" "${Python3_EXECUTABLE}"
+            ${QUILLON_LV2_MINOR_VERSION} ${QUILLON_LV2_MICRO_VERSION})
 
 set (VL_PAYLOAD_CHECK "${PROJECT_SOURCE_DIR}/scripts/check_payload_hosts.sh")
 
@@ -37,3 +39,8 @@ set_tests_properties (payload_vst3_ardour_scan payload_clap_qtractor_scan
 add_test (NAME payload_builds_reproducibly
     COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/check_payload_reproducible.sh"
             "${PROJECT_SOURCE_DIR}" "${VL_PAYLOAD_ARCHIVE_DIR}")
+
+# The entries' times follow the payload's commits: a later commit gives later times.
+add_test (NAME payload_entry_times_follow_commits
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tests/payload/check_entry_times.py"
+            "${PROJECT_SOURCE_DIR}" "${CMAKE_COMMAND}")

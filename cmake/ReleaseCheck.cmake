@@ -1,6 +1,7 @@
-# The release (scripts/release.sh): built in a Debian 11 root, packed, and run in a second, minimal Debian 11
-# root (tests/release/check_release.sh). The first run on a machine makes both roots and builds everything
-# once; later runs rebuild only what changed.
+# The release (scripts/release.sh): built in a Debian 11 root, packed, run in a minimal Debian 11 root and a
+# bare Debian 12 root, and built a second time without the compiler cache to the same checksum
+# (tests/release/check_release.sh). The first run on a machine makes the roots; the second build always
+# compiles everything.
 add_test (NAME release_runs_on_debian11
     COMMAND bash "${PROJECT_SOURCE_DIR}/tests/release/check_release.sh")
 

@@ -1,16 +1,22 @@
 #!/bin/sh
-# Unpacks the LV2 payload archive and runs the plug-in in lilv's tools:
-#   check_lv2_payload.sh lv2.zip [python3]
-# Fails when the bundle is not found, lv2info fails or warns, or lv2apply does not apply the gain.
+# Unpacks the LV2 payload archive, validates its data and runs the plug-in in lilv's tools:
+#   check_lv2_payload.sh lv2.zip [python3 [MINOR MICRO]]
+# Fails when lv2_validate finds an error, the bundle is not found, lv2info fails or warns, the plug-in's
+# lv2:minorVersion and lv2:microVersion are not the given ones (or are odd, or minor is 0: lilv would take it
+# for a development release), or lv2apply does not apply the gain.
 set -eu
 
 archive="$1"
 python="${2:-python3}"
+minor="${3:-}"
+micro="${4:-}"
 uri="https://www.veltrona.example/plugins/quillon"
 
 for tool in lv2ls lv2info lv2apply; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool not found (Debian package lilv-utils)"; exit 1; }
 done
+command -v lv2_validate >/dev/null || { echo "FAIL: lv2_validate not found (Debian package lv2-dev)"; exit 1; }
+command -v sord_validate >/dev/null || { echo "FAIL: sord_validate not found (Debian package sordi)"; exit 1; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +34,16 @@ if ! lv2ls | grep -qx "$uri"; then
     exit 1
 fi
 
-if ! lv2info "$uri" >"$work/info.txt" 2>"$work/info.err"; then
+# Every statement of the bundle against the LV2 specifications' vocabularies.
+if ! lv2_validate "$work"/lv2/Quillon.lv2/*.ttl >"$work/validate.txt" 2>&1 ||
+    ! grep -q '^Found 0 errors' "$work/validate.txt"; then
+    echo "FAIL: lv2_validate reports errors"
+    grep -v '^Skipping' "$work/validate.txt"
+    exit 1
+fi
+
+if ! lv2info "$uri" >"$work/info.txt" 2>"$work/info.err" ||
+    ! lv2info -p "$work/description.ttl" "$uri" >/dev/null 2>>"$work/info.err"; then
     echo "FAIL: lv2info failed"
     cat "$work/info.err"
     exit 1
@@ -43,6 +58,22 @@ fi
 for expected in 'Symbol: *gain' 'Trim -6 dB' 'libQuillon.so'; do
     grep -q "$expected" "$work/info.txt" || { echo "FAIL: lv2info shows no '$expected'"; cat "$work/info.txt"; exit 1; }
 done
+
+# The version as lilv reads it (lv2info writes the plug-in's whole description).
+found_minor="$(sed -n 's/^[[:space:]]*lv2:minorVersion \([0-9]*\) *[;.]$/\1/p' "$work/description.ttl")"
+found_micro="$(sed -n 's/^[[:space:]]*lv2:microVersion \([0-9]*\) *[;.]$/\1/p' "$work/description.ttl")"
+case "$found_minor.$found_micro" in
+*[!0-9.]* | .* | *.) echo "FAIL: no lv2:minorVersion and lv2:microVersion"; cat "$work/description.ttl"; exit 1 ;;
+esac
+if [ $((found_minor % 2)) -ne 0 ] || [ $((found_micro % 2)) -ne 0 ] || [ "$found_minor" -eq 0 ]; then
+    echo "FAIL: version $found_minor.$found_micro is a development release to lilv (odd, or minor 0)"
+    exit 1
+fi
+if [ -n "$minor" ] && [ "$found_minor.$found_micro" != "$minor.$micro" ]; then
+    echo "FAIL: lv2info shows version $found_minor.$found_micro, expected $minor.$micro"
+    exit 1
+fi
+echo "lv2info: version $found_minor.$found_micro; lv2_validate: no errors"
 
 # A stereo sine with different levels per channel, then -6 dB through the plug-in.
 "$python" - "$work/in.wav" <<'EOF'

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Checks that a release executable runs on systems with glibc 2.31: check_release_binary.sh EXECUTABLE
 # Its glibc symbol versions are 2.31 at most, the C++ runtime is linked in (no GLIBCXX or CXXABI versions),
-# and it links only libraries every desktop has. Prints what it found; fails naming what is wrong.
+# it needs no library but glibc's, and it is hardened: full RELRO (read-only after relocation, every symbol
+# bound at start). Prints what it found; fails naming what is wrong.
 set -euo pipefail
 
 executable="$1"
 max_glibc=2.31
-allowed_libraries=(
-    libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 ld-linux-x86-64.so.2
-    libfreetype.so.6 libpng16.so.16 libjpeg.so.62 libz.so.1
-)
+allowed_libraries=(libc.so.6 libm.so.6 libdl.so.2 libpthread.so.0 librt.so.1 ld-linux-x86-64.so.2)
 
-command -v objdump >/dev/null || { echo "FAIL: objdump not found (Debian package binutils)" >&2; exit 1; }
+for tool in objdump readelf; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool not found (Debian package binutils)" >&2; exit 1; }
+done
 headers="$(objdump -p "$executable")" || { echo "FAIL: objdump cannot read $executable" >&2; exit 1; }
 symbols="$(objdump -T "$executable")"
 failures=()
@@ -28,11 +28,18 @@ if cxx="$(grep -E '^(GLIBCXX|CXXABI)_' <<<"$versions")"; then
 fi
 
 needed="$(awk '$1 == "NEEDED" { print $2 }' <<<"$headers")"
+
 for library in $needed; do
-    [[ " ${allowed_libraries[*]} " == *" $library "* ]] || failures+=("links $library, which not every desktop has")
+    [[ " ${allowed_libraries[*]} " == *" $library "* ]] || failures+=("needs $library, which is not part of glibc")
 done
 
-echo "$executable: newest glibc version GLIBC_${newest_glibc:-none}; links $(echo $needed)"
+# Full RELRO: a GNU_RELRO segment, and BIND_NOW (FLAGS BIND_NOW or FLAGS_1 NOW) so that it covers the GOT.
+segments="$(readelf -W -l "$executable")"
+dynamic="$(readelf -W -d "$executable")"
+grep -q 'GNU_RELRO' <<<"$segments" || failures+=("no RELRO segment (link with -z relro)")
+grep -qE '\((FLAGS|FLAGS_1)\).*\b(BIND_NOW|NOW)\b' <<<"$dynamic" || failures+=("no BIND_NOW: partial RELRO only (link with -z now)")
+
+echo "$executable: newest glibc version GLIBC_${newest_glibc:-none}; needs $(echo $needed); full RELRO checked"
 if [ ${#failures[@]} -gt 0 ]; then
     printf 'FAIL: %s\n' "${failures[@]}" >&2
     exit 1

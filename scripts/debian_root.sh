@@ -1,7 +1,9 @@
-# Debian 11 (bullseye) roots for the release build and its check, kept between runs. Sourced by
-# scripts/release.sh and tests/release/check_release.sh; needs root (debootstrap, chroot, mount).
+# Debian roots for the release build and its check (Debian 11, bullseye, unless VL_DEBIAN_SUITE names another),
+# kept between runs. Sourced by scripts/release.sh and tests/release/check_release.sh; needs root (debootstrap,
+# chroot, mount).
 #
-#   vl_debian_root NAME PACKAGE...   makes (once) or completes the root $VL_RELEASE_ROOTS/NAME; prints its path
+#   vl_debian_root NAME PACKAGE...   makes (once) or completes the root $VL_RELEASE_ROOTS/NAME of the suite
+#                                    VL_DEBIAN_SUITE; with no packages it stays minbase; prints its path
 #   vl_in_root ROOT [MOUNT=DIR]... -- COMMAND...
 #                                    runs COMMAND inside ROOT with DIR bound at MOUNT; the mounts live in a
 #                                    private namespace and vanish with the command
@@ -10,7 +12,7 @@
 # machine share them; VL_DEBIAN_MIRROR overrides the mirror taken from the machine's own apt sources.
 
 VL_RELEASE_ROOTS="${VL_RELEASE_ROOTS:-/var/cache/vl-release}"
-VL_DEBIAN_SUITE=bullseye
+VL_DEBIAN_SUITE="${VL_DEBIAN_SUITE:-bullseye}"
 
 vl_fail() {
     echo "$*" >&2
@@ -77,7 +79,7 @@ vl_debian_root() {
         mv "$partial" "$root"
     fi
 
-    if [ "$(cat "$root/etc/vl-packages" 2>/dev/null)" != "$wanted" ]; then
+    if [ $# -gt 0 ] && [ "$(cat "$root/etc/vl-packages" 2>/dev/null)" != "$wanted" ]; then
         echo "Installing into $root: $*" >&2
         vl_in_root "$root" -- apt-get -qq update >&2 || vl_fail "apt-get update failed in $root"
         vl_in_root "$root" -- nice apt-get install -y -qq --no-install-recommends "$@" >/dev/null ||

@@ -20,8 +20,10 @@ hosts=()
 
 if [ "$purpose" = test ]; then
     packages+=(
-        # the end-to-end tests and the LV2 check
-        python3-pil lilv-utils strace
+        # the end-to-end tests and the LV2 check (lv2_validate of lv2-dev runs sordi's sord_validate)
+        python3-pil lilv-utils strace sordi
+        # the menu entry's test: the desktop's validator, and gio to start the entry as a desktop does
+        desktop-file-utils libglib2.0-bin
         # xrdb, to give the window a desktop scale
         x11-xserver-utils
         # benchmarks

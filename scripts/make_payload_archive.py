@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """Writes one payload archive with exactly the given entries, in the given order:
 
-    make_payload_archive.py OUT.zip NAME=SOURCE ... NAME/=
+    make_payload_archive.py [--mtime SECONDS | --mtime-file FILE] OUT.zip NAME=SOURCE ... NAME/=
 
 A name ending in "/" is a directory entry (no source). Files are always deflated, directories stored.
 Entries are marked as made on Unix: directories and ELF files get mode 0755, everything else 0644.
-Every entry carries the same timestamp, so the same inputs give the same bytes.
+Every entry carries the same time, given in seconds since 1970 (the build passes the commit time of the
+payload's sources) and stored as UTC, so the same inputs give the same bytes and a later commit later dates.
 """
 
 import os
 import stat
 import sys
+import time
 import zipfile
 
-TIMESTAMP = (2026, 11, 20, 12, 0, 0)
+DEFAULT_MTIME = 1795176000  # 2026-11-20 12:00:00 UTC
 UNIX = 3
 
 
@@ -34,8 +36,21 @@ def is_elf(path):
         return f.read(4) == b"\x7fELF"
 
 
-def make_entry(name, mode, method):
-    info = zipfile.ZipInfo(name, date_time=TIMESTAMP)
+def zip_time(text, where):
+    try:
+        seconds = int(text.strip())
+    except ValueError:
+        fail("%s is not a number of seconds: '%s'" % (where, text.strip()))
+
+    # Zip's MS-DOS times count from 1980 in steps of two seconds.
+    if not 315532800 <= seconds < 4354819200:
+        fail("%s is outside the years zip can store: %d" % (where, seconds))
+
+    return time.gmtime(seconds)[:6]
+
+
+def make_entry(name, mode, method, date_time):
+    info = zipfile.ZipInfo(name, date_time=date_time)
     info.create_system = UNIX
     info.external_attr = mode << 16
     info.compress_type = method
@@ -43,13 +58,29 @@ def make_entry(name, mode, method):
 
 
 def main(argv):
-    if len(argv) < 3:
-        fail("usage: make_payload_archive.py OUT.zip NAME=SOURCE ... (a directory as NAME/=)")
+    args = argv[1:]
+    date_time = zip_time(str(DEFAULT_MTIME), "the default time")
 
-    out_path = argv[1]
+    if args and args[0] in ("--mtime", "--mtime-file"):
+        if len(args) < 2:
+            fail("%s needs a value" % args[0])
+
+        if args[0] == "--mtime":
+            date_time = zip_time(args[1], "--mtime")
+        else:
+            with open(args[1]) as f:
+                date_time = zip_time(f.read(), args[1])
+
+        args = args[2:]
+
+    if len(args) < 2:
+        fail("usage: make_payload_archive.py [--mtime SECONDS | --mtime-file FILE] OUT.zip NAME=SOURCE ... "
+             "(a directory as NAME/=)")
+
+    out_path = args[0]
     entries = []
 
-    for arg in argv[2:]:
+    for arg in args[1:]:
         name, sep, source = arg.partition("=")
 
         if not sep:
@@ -75,14 +106,14 @@ def main(argv):
     with zipfile.ZipFile(temp_path, "w") as archive:
         for name, source in entries:
             if name.endswith("/"):
-                archive.writestr(make_entry(name, stat.S_IFDIR | 0o755, zipfile.ZIP_STORED), b"")
+                archive.writestr(make_entry(name, stat.S_IFDIR | 0o755, zipfile.ZIP_STORED, date_time), b"")
                 continue
 
             with open(source, "rb") as f:
                 data = f.read()
 
             mode = stat.S_IFREG | (0o755 if is_elf(source) else 0o644)
-            archive.writestr(make_entry(name, mode, zipfile.ZIP_DEFLATED), data, compresslevel=9)
+            archive.writestr(make_entry(name, mode, zipfile.ZIP_DEFLATED, date_time), data, compresslevel=9)
 
     os.replace(temp_path, out_path)
 

@@ -4,6 +4,7 @@
 #include "Formats.h"
 #include "InstallerSession.h"
 #include "ProductConfig.h"
+#include "ProjectInfo.h"
 #include "ScreenLayout.h"
 #include "Shared.h"
 #include "MainComponent.h"
@@ -121,7 +122,8 @@ int main (int argc, char* argv[])
         .add ("chatInviteUrl", quoted (ProductConfig::chatInviteUrl))
         .add ("supportMailAddress", quoted (ProductConfig::supportMailAddress))
         .add ("copyrightNotice", quoted (ProductConfig::copyrightNotice))
-        .add ("bundleName", quoted (ProductDescriptor::carried().name));
+        .add ("bundleName", quoted (ProductDescriptor::carried().name))
+        .add ("windowTitle", quoted (ProjectInfo::displayName));
 
     JsonObject facts;
     facts.add ("palette", palette.text ("  "))

@@ -1,14 +1,16 @@
-/* Quillon's one parameter, shared by its three formats: a gain in decibels from -60 to +12, default 0. */
+/* Quillon's name, vendor and version, and its one parameter, shared by its three formats: a gain in decibels
+   from -60 to +12, default 0. */
 
 #ifndef QUILLON_GAIN_H
 #define QUILLON_GAIN_H
+
+#include "quillon_version.h" /* QUILLON_VERSION, written by the build from payload/VERSION */
 
 #include <math.h>
 
 #define QUILLON_NAME "Quillon"
 #define QUILLON_VENDOR "Veltrona, Inc."
 #define QUILLON_URL "https://www.veltrona.example"
-#define QUILLON_VERSION "2.3.0"
 
 #define QUILLON_GAIN_MIN_DB (-60.0)
 #define QUILLON_GAIN_MAX_DB 12.0

@@ -21,7 +21,10 @@ public:
     const juce::String getApplicationVersion() override { return ProjectInfo::versionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise (const juce::String&) override { mainWindow = std::make_unique<MainWindow> (getApplicationName()); }
+    void initialise (const juce::String&) override
+    {
+        mainWindow = std::make_unique<MainWindow> (ProjectInfo::displayName);
+    }
 
     void shutdown() override { mainWindow = nullptr; }
 

@@ -18,7 +18,9 @@ enum class Action
     verify,
     setFolder,
     help,
-    version
+    version,
+    addToMenu,
+    removeFromMenu
 };
 
 struct Command

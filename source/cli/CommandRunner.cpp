@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "FormatRun.h"
 #include "InstallerSession.h"
+#include "MenuEntry.h"
 #include "OtherCopies.h"
 #include "SettingsFile.h"
 #include "StatusReport.h"
@@ -200,6 +201,10 @@ namespace
                 return installUninstallOrVerify (command, output);
             case Action::setFolder:
                 return setFolder (command.folderFormat, command.folderPath, output);
+            case Action::addToMenu:
+                return MenuEntry::add (output);
+            case Action::removeFromMenu:
+                return MenuEntry::remove (output);
             case Action::openWindow:
                 break;
         }

@@ -1,6 +1,6 @@
 // Carries out a command given on the command line, without a window or an X connection: status, install,
-// uninstall, verify, set-folder, help, version. Results go to out, notes and failures (naming the format and
-// the path) to err.
+// uninstall, verify, set-folder, help, version, and the menu entry. Results go to out, notes and failures
+// (naming the format and the path) to err.
 #pragma once
 
 #include "CommandLine.h"

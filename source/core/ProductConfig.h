@@ -1,10 +1,13 @@
-// The product this installer carries and where its maker can be reached: fixed at build time.
+// The product this installer carries and where its maker can be reached: fixed at build time. The version
+// is payload/VERSION's, written into quillon_version.h by the build.
 #pragma once
+
+#include "quillon_version.h"
 
 namespace ProductConfig
 {
 constexpr const char* productName = "Quillon";
-constexpr const char* productVersion = "2.3.0";
+constexpr const char* productVersion = QUILLON_VERSION;
 constexpr const char* platformSuffix = " for Linux";
 
 constexpr const char* websiteUrl = "https://www.veltrona.example/products/quillon";

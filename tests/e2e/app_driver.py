@@ -6,10 +6,10 @@ import subprocess
 import time
 
 from desktop import stop_process, wait_until
-from screen_facts import FORMATS, MAIN_LAYOUT, PANEL_LAYOUT
+from screen_facts import FORMATS, MAIN_LAYOUT, PANEL_LAYOUT, product_config
 from screen_grab import centre_of, row_outlined, to_pixels
 
-WINDOW_TITLE = "vl_installer"
+WINDOW_TITLE = product_config()["windowTitle"]
 
 
 class App:

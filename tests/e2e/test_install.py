@@ -25,7 +25,7 @@ def settings_attributes(raw):
 
 
 def lv2_plugin_uri():
-    manifest = (REPO_ROOT / "payload" / "lv2" / "Quillon.lv2" / "manifest.ttl").read_text()
+    manifest = (REPO_ROOT / "payload" / "lv2" / "Quillon.lv2" / "manifest.ttl.in").read_text()
     return re.search(r"<([^>]+)>\s+a\s+lv2:Plugin", manifest).group(1)
 
 

@@ -2,7 +2,7 @@
 import time
 import unittest
 
-from harness import DARK1, EndToEndTest, top_bar_rows
+from harness import DARK1, WINDOW_TITLE, EndToEndTest, top_bar_rows
 
 
 class WindowTest(EndToEndTest):
@@ -102,7 +102,7 @@ class WindowTest(EndToEndTest):
         app = self.desktop.start_app()
         app.close_via_window_manager()
         self.assertEqual(app.wait_exit(timeout=10), 0)
-        self.assertEqual(self.desktop.run(["xdotool", "search", "--name", "^vl_installer$"], check=False).strip(), "",
+        self.assertEqual(self.desktop.run(["xdotool", "search", "--name", "^%s$" % WINDOW_TITLE], check=False).strip(), "",
                          "no window of the program may remain")
 
     def test_closing_while_a_panel_is_open_ends_the_process(self):

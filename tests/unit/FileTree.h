@@ -37,8 +37,8 @@ inline void scan (const std::string& root, const std::string& relative, Tree& tr
         if (S_ISLNK (info.st_mode))
         {
             char target[4096] = {};
-            readlink (path.c_str(), target, sizeof (target) - 1);
-            tree[rel] = std::string ("link -> ") + target;
+            const auto length = readlink (path.c_str(), target, sizeof (target) - 1);
+            tree[rel] = std::string ("link -> ") + (length >= 0 ? target : "(unreadable)");
         }
         else if (S_ISDIR (info.st_mode))
         {

@@ -52,6 +52,8 @@ const Accepted acceptedCases[] = {
     { "--version", Action::version, none, false },
     { "-V", Action::version, none, false },
     { "--verify", Action::verify, all, false },
+    { "--add-to-menu", Action::addToMenu, none, false },
+    { "--remove-from-menu", Action::removeFromMenu, none, false },
     { "--verify clap,vst3 --json", Action::verify, vst3AndClap, true },
     { "--install=lv2", Action::install, onlyLv2, false },
     { "--install=LV2 --json", Action::install, onlyLv2, true },

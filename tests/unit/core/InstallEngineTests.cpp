@@ -62,8 +62,11 @@ public:
 
         // A link inside the old bundle to a folder that is not ours: removing the bundle must not follow it.
         writeFile ("shared-presets/preset.txt", "the user's own preset");
-        symlink (home.getChildFile ("shared-presets").getFullPathName().toRawUTF8(),
-                 vst3Folder.getChildFile ("Quillon.vst3/Contents/Resources/presets").getFullPathName().toRawUTF8());
+        ASSERT_EQ (symlink (home.getChildFile ("shared-presets").getFullPathName().toRawUTF8(),
+                            vst3Folder.getChildFile ("Quillon.vst3/Contents/Resources/presets")
+                                .getFullPathName()
+                                .toRawUTF8()),
+                   0);
     }
 
     bool sharedPresetsKept() const
