@@ -264,10 +264,9 @@ struct FailureCase
 {
     const char* what;
     Items archive;
-    const char* reason;
+    InstallError error; // the words for it are tested once, with the other errors' words
     std::function<void (InstallEngineTest&)> prepare = nullptr;
     std::function<void (juce::MemoryBlock&)> alter = nullptr; // changes the built archive
-    InstallError error = InstallError::none;                  // checked when set
 };
 
 // A lower limit on the size of any file the process writes, while it lives. A write or reservation past it
@@ -327,12 +326,7 @@ TEST_P (InstallFailureTest, KeepsTheOldBundleAndRecordsWhy)
 
     EXPECT_TRUE (result.attempted);
     EXPECT_FALSE (result.succeeded());
-    EXPECT_EQ (reasonText (result), failure.reason);
-
-    if (failure.error != InstallError::none)
-    {
-        EXPECT_EQ (result.error, failure.error);
-    }
+    EXPECT_EQ (result.error, failure.error) << reasonText (result);
     EXPECT_EQ (treeOf (home), before);
     EXPECT_FALSE (juce::File ("/tmp/vl-escaped.txt").exists());
 }
@@ -421,102 +415,74 @@ INSTANTIATE_TEST_SUITE_P (
     Failures,
     InstallFailureTest,
     ::testing::Values (
-        FailureCase{ "install folder is a regular file", vst3Items, "install folder is a file", replaceFolderWithFile },
+        FailureCase{ "install folder is a regular file", vst3Items, InstallError::folderIsFile, replaceFolderWithFile },
         FailureCase{ "second file cannot be written: its folder is a file",
                      withGoodStart ({ file ("Quillon.vst3/B/x", "a file"), file ("Quillon.vst3/B/x/y", "below it") }),
-                     "damaged archive" },
+                     InstallError::damagedArchive },
         FailureCase{
             "deflate stream broken half-way",
             withGoodStart ({ { "Quillon.vst3/broken.so", std::string (100000, 'b'), 0100644, true, false, true } }),
-            "damaged archive" },
+            InstallError::damagedArchive },
         FailureCase{ "checksum mismatch",
                      withGoodStart ({ { "Quillon.vst3/bad.so", "payload", 0100644, true, true } }),
-                     "damaged archive" },
+                     InstallError::damagedArchive },
         FailureCase{ "checksum mismatch in a stored entry",
                      withGoodStart ({ { "Quillon.vst3/bad.txt", "payload", 0100644, false, true } }),
-                     "damaged archive" },
+                     InstallError::damagedArchive },
         FailureCase{ "parent reference inside the bundle",
                      withGoodStart ({ file ("Quillon.vst3/../../escaped.txt", "out") }),
-                     "refused archive entry" },
-        FailureCase{ "parent reference at the top", { file ("../escaped.txt", "out") }, "refused archive entry" },
+                     InstallError::refusedArchiveEntry },
+        FailureCase{ "parent reference at the top", { file ("../escaped.txt", "out") }, InstallError::refusedArchiveEntry },
         FailureCase{ "absolute path",
                      withGoodStart ({ file ("/tmp/vl-escaped.txt", "out") }),
-                     "refused archive entry" },
+                     InstallError::refusedArchiveEntry },
         FailureCase{ "link pointing outside, then a file through it",
                      withGoodStart ({ { "Quillon.vst3/link", "../../../../elsewhere", ZipTestArchive::linkMode, false },
                                       file ("Quillon.vst3/link/planted.txt", "through the link") }),
-                     "refused archive entry" },
+                     InstallError::refusedArchiveEntry },
         FailureCase{ "entry beside the bundle",
                      withGoodStart ({ file ("Other.vst3/moduleinfo.json", "not ours") }),
-                     "refused archive entry" },
+                     InstallError::refusedArchiveEntry },
         FailureCase{ "entry beside the bundle whose name starts with the bundle's",
                      withGoodStart ({ file ("Quillon.vst3.bak/planted.txt", "not ours") }),
-                     "refused archive entry" },
-        FailureCase{ "empty path element", withGoodStart ({ file ("Quillon.vst3//x", "x") }), "refused archive entry" },
-        FailureCase{ "no entries", {}, "damaged archive" },
+                     InstallError::refusedArchiveEntry },
+        FailureCase{ "empty path element", withGoodStart ({ file ("Quillon.vst3//x", "x") }), InstallError::refusedArchiveEntry },
+        FailureCase{ "no entries", {}, InstallError::damagedArchive },
         FailureCase{ "local header names another file",
                      withGoodStart ({ withLocalName (liar ("Quillon.vst3/a.txt", "a"), "Quillon.vst3/b.txt") }),
-                     "damaged archive",
-                     nullptr,
-                     nullptr,
                      InstallError::damagedArchive },
         FailureCase{ "local header gives another method",
                      withGoodStart ({ withLocalMethod (liar ("Quillon.vst3/a.txt", "stored", false), 8) }),
-                     "damaged archive",
-                     nullptr,
-                     nullptr,
                      InstallError::damagedArchive },
         FailureCase{ "local header gives another size",
                      withGoodStart ({ withLocalSizeSkew (liar ("Quillon.vst3/a.so", "deflated"), 1) }),
-                     "damaged archive",
-                     nullptr,
-                     nullptr,
                      InstallError::damagedArchive },
         FailureCase{
             "two entries with one name",
             withGoodStart ({ file ("Quillon.vst3/twice.txt", "first"), file ("Quillon.vst3/twice.txt", "last") }),
-            "refused archive entry",
-            nullptr,
-            nullptr,
             InstallError::refusedArchiveEntry },
         FailureCase{ "a file and a folder with one name",
                      withGoodStart ({ file ("Quillon.vst3/x", "a file"), folder ("Quillon.vst3/x/") }),
-                     "refused archive entry",
-                     nullptr,
-                     nullptr,
                      InstallError::refusedArchiveEntry },
         FailureCase{ "an entry claiming more than a gigabyte",
                      withGoodStart ({ claiming (liar ("Quillon.vst3/huge.so", noise (8 << 20)), 1200u << 20) }),
-                     "refused archive entry",
-                     nullptr,
-                     nullptr,
                      InstallError::refusedArchiveEntry },
         FailureCase{ "entries claiming more than a gigabyte together",
                      withGoodStart ({ claiming (liar ("Quillon.vst3/a.so", noise (4 << 20)), 600u << 20),
                                       claiming (liar ("Quillon.vst3/b.so", noise (4 << 20)), 600u << 20) }),
-                     "refused archive entry",
-                     nullptr,
-                     nullptr,
                      InstallError::refusedArchiveEntry },
         FailureCase{ "a ratio bomb",
                      withGoodStart ({ liar ("Quillon.vst3/zeros.so", std::string (8 << 20, '\0')) }),
-                     "refused archive entry",
-                     nullptr,
-                     nullptr,
                      InstallError::refusedArchiveEntry },
         FailureCase{
             "compressed size one larger than its data",
             withGoodStart ({ withCompressedSizeSkew (liar ("Quillon.vst3/last.so", std::string (5000, 'l')), 1) }),
-            "damaged archive",
-            nullptr,
-            nullptr,
             InstallError::damagedArchive },
         FailureCase{ "end record's directory size one smaller",
                      withGoodStart ({ file ("Quillon.vst3/a.txt", "a") }),
-                     "damaged archive",
+                     InstallError::damagedArchive,
                      nullptr,
-                     shortenDirectory,
-                     InstallError::damagedArchive }),
+                     shortenDirectory }),
     CaseName());
 
 TEST_F (InstallEngineTest, TruncatedOrGarbageArchiveIsRefusedBeforeAnythingIsTouched)
@@ -528,10 +494,10 @@ TEST_F (InstallEngineTest, TruncatedOrGarbageArchiveIsRefusedBeforeAnythingIsTou
     for (auto size : { zip.getSize() - 1, zip.getSize() / 2, (size_t) 10, (size_t) 0 })
     {
         const auto result = InstallEngine::installBundle (vst3Folder, "Quillon.vst3", zip.getData(), size);
-        EXPECT_EQ (reasonText (result), "damaged archive") << size;
+        EXPECT_EQ (result.error, InstallError::damagedArchive) << size;
     }
 
-    EXPECT_EQ (reasonText (install (vst3Folder, "Quillon.vst3", juce::MemoryBlock (4096, true))), "damaged archive");
+    EXPECT_EQ (install (vst3Folder, "Quillon.vst3", juce::MemoryBlock (4096, true)).error, InstallError::damagedArchive);
     EXPECT_EQ (treeOf (home), before);
 }
 
@@ -558,6 +524,23 @@ TEST_F (InstallEngineTest, AWriteThatFailsHalfWayLeavesNoTrace)
         EXPECT_EQ (reasonText (result), "file too large");
         EXPECT_EQ (treeOf (home), before);
     }
+}
+
+// The one place that checks the words people read; every other test asserts on the error itself.
+TEST (InstallErrorWords, EachErrorGetsTheWordsTheScreenShows)
+{
+    const std::vector<std::pair<InstallError, const char*>> kinds{
+        { InstallError::notConfigured, "no install folder set" },
+        { InstallError::invalidBundleName, "invalid bundle name" },
+        { InstallError::folderIsFile, "install folder is a file" },
+        { InstallError::folderIsBrokenLink, "install folder is a broken link" },
+        { InstallError::damagedArchive, "damaged archive" },
+        { InstallError::refusedArchiveEntry, "refused archive entry" },
+        { InstallError::outOfMemory, "out of memory" },
+    };
+
+    for (const auto& [kind, words] : kinds)
+        EXPECT_EQ (reasonText (failedWith (kind)), words);
 }
 
 TEST (InstallErrorWords, AnErrnoGetsTheWordsTheScreenShows)

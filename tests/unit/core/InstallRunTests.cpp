@@ -473,7 +473,7 @@ TEST_F (InstallRunTest, LinksAndSpecialFilesAreStillRefused)
     {
         const auto zip = ZipTestArchive::build ({ folder ("Quillon.vst3/"), { "Quillon.vst3/special", "x", mode } });
         const auto result = InstallEngine::installBundle (vst3Folder, "Quillon.vst3", zip.getData(), zip.getSize());
-        EXPECT_EQ (reasonText (result), "refused archive entry") << std::oct << mode;
+        EXPECT_EQ (result.error, InstallError::refusedArchiveEntry) << std::oct << mode;
     }
 
     EXPECT_FALSE (bundle.exists());
