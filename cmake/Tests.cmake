@@ -19,8 +19,10 @@ function (vl_add_unit_tests target folder)
         VL_PAYLOAD_DIR="${PROJECT_SOURCE_DIR}/payload")
 
     # Tests never see the real home folder: each one also sets its own temporary HOME.
+    # Listing builds the parameter tables (some hold megabytes of test data): allow for a busy machine.
     gtest_discover_tests (${target}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
         PROPERTIES ENVIRONMENT "HOME=${VL_TEST_HOME}")
 endfunction()
 

@@ -99,6 +99,12 @@ FormatResult Unpacker::unpack (const std::vector<ZipReader::Entry>& entries)
     return succeeded();
 }
 
+mode_t Unpacker::fileModeFor (const ZipReader::Entry& entry)
+{
+    // The owner keeps reading and writing its own files, so that a later update or check can.
+    return entry.permissions != 0 ? (mode_t) ((entry.permissions & 0755) | 0600) : 0644;
+}
+
 FormatResult Unpacker::unpackFile (const ZipReader::Entry& entry)
 {
     int parent;
@@ -107,9 +113,11 @@ FormatResult Unpacker::unpackFile (const ZipReader::Entry& entry)
     if (const auto error = locate (entry.relativePath, parent, name); error != 0)
         return failedInStaging (error);
 
-    // Read access too: deflated entries are inflated into the file's mapping. 0644 limited by the umask:
-    // never writable by group or others, whatever the umask.
-    const auto fd = openat (parent, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Read access too: deflated entries are inflated into the file's mapping. The archive's mode where it
+    // records one (else 0644), limited by the umask; never writable by group or others, whatever either says:
+    // a plug-in binary that anyone can change runs their code in every host that loads it.
+    const auto fd =
+        openat (parent, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileModeFor (entry));
 
     if (fd < 0)
         return failedInStaging (errno);

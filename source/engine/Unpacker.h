@@ -7,6 +7,8 @@
 #include "InstallError.h"
 #include "ZipReader.h"
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -24,6 +26,10 @@ public:
     // Waits until every file and folder, and every folder entry that names one, is on the disk: files in the
     // order they were written, then the folders, innermost first.
     int syncToDisk() const;
+
+    // The mode a file of the archive is created with, before the umask: the archive's own where it records
+    // one (else 0644), never writable by group or others, always readable and writable by its owner.
+    static mode_t fileModeFor (const ZipReader::Entry& entry);
 
 private:
     // The folder at a path below the bundle ("" is the bundle), made and opened on first use.

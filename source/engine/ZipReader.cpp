@@ -139,6 +139,8 @@ InstallError
         if (unixType != 0 && unixType != S_IFREG && unixType != S_IFDIR)
             return refused;
 
+        entry.permissions = fromUnix ? (uint32_t) (unixMode & 07777) : 0;
+
         entry.isDirectory =
             (! name.empty() && name.back() == '/') || unixType == S_IFDIR || (externalAttributes & 0x10) != 0;
 

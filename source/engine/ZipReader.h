@@ -23,6 +23,7 @@ struct Entry
     uint64_t compressedSize = 0;
     const uint8_t* data = nullptr; // the compressed bytes, inside the archive
     time_t modified = 0;
+    uint32_t permissions = 0; // the permission bits a Unix archive records; 0 when it records none
 };
 
 // What an archive may unpack to: far above the bundles carried, far below what would fill a disk or take

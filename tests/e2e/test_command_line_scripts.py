@@ -3,6 +3,7 @@
 import fcntl
 import json
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -127,8 +128,10 @@ class ScriptedCommandLineTest(CommandLineFixture):
         clap_path.mkdir()
         lv2_copy = lv2_path / "Quillon.lv2"
         shutil.copytree(bundle_path(self.home, "LV2"), lv2_copy)
-        with open(lv2_copy / "manifest.ttl", "a") as manifest:
-            manifest.write("<https://www.veltrona.example/plugins/quillon> lv2:minorVersion 9 ; lv2:microVersion 1 .\n")
+        # A newer copy: its declared version raised above the carried one's.
+        manifest = lv2_copy / "manifest.ttl"
+        text = re.sub(r"lv2:minorVersion\s+\d+", "lv2:minorVersion 998", manifest.read_text())
+        manifest.write_text(re.sub(r"lv2:microVersion\s+\d+", "lv2:microVersion 4", text))
         shutil.copy(bundle_path(self.home, "CLAP"), clap_path / "Quillon.clap")
         # A system folder counts too, and the user's own folder listed again is not another copy.
         (self.system / "usr" / "lib" / "lv2").mkdir(parents=True)
@@ -140,7 +143,7 @@ class ScriptedCommandLineTest(CommandLineFixture):
         self.assertEqual((code, err), (0, ""))
         by_format = {r["format"]: r for r in rows}
         self.assertEqual(by_format["LV2"]["otherCopies"], [
-            {"path": str(lv2_copy), "version": "9.1"},
+            {"path": str(lv2_copy), "version": "998.4"},
             {"path": str(self.system / "usr" / "lib" / "lv2" / "Quillon.lv2"), "version": VERSION},
         ])
         self.assertEqual(by_format["LV2"]["hostsPrefer"], str(lv2_copy), "LV2 hosts load the higher version")
@@ -150,7 +153,7 @@ class ScriptedCommandLineTest(CommandLineFixture):
         self.assertEqual(by_format["VST3"]["otherCopies"], [])
 
         code, out, err = self.run_installer("--status", env=env)
-        self.assertIn("     also %s 9.1\n" % lv2_copy, out)
+        self.assertIn("     also %s 998.4\n" % lv2_copy, out)
         self.assertIn("     hosts prefer %s (the higher version)\n" % lv2_copy, out)
         self.assertIn("     hosts may load either\n", out)
 
@@ -196,8 +199,9 @@ class SystemInstallTest(CommandLineFixture):
         for fmt in FORMATS:
             bundle = self.system_folder(fmt) / ("Quillon" + {"VST3": ".vst3", "CLAP": ".clap", "LV2": ".lv2"}[fmt])
             for path in [bundle, *bundle.rglob("*")] if bundle.is_dir() else [bundle]:
+                # Folders 0755; files the archive's mode (0644, or 0755 for the binaries it marks so).
                 mode = stat.S_IMODE(path.lstat().st_mode)
-                self.assertEqual(mode, 0o755 if path.is_dir() else 0o644, path)
+                self.assertIn(mode, (0o755,) if path.is_dir() else (0o644, 0o755), path)
             self.assertEqual(stat.S_IMODE(self.system_folder(fmt).stat().st_mode), 0o755)
         self.assertFalse((self.home / "Music" / "Veltrona" / "PluginManagerSettings.txt").exists(),
                          "a system-wide run reads and writes no settings")

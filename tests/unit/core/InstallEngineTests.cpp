@@ -62,11 +62,10 @@ public:
 
         // A link inside the old bundle to a folder that is not ours: removing the bundle must not follow it.
         writeFile ("shared-presets/preset.txt", "the user's own preset");
-        ASSERT_EQ (symlink (home.getChildFile ("shared-presets").getFullPathName().toRawUTF8(),
-                            vst3Folder.getChildFile ("Quillon.vst3/Contents/Resources/presets")
-                                .getFullPathName()
-                                .toRawUTF8()),
-                   0);
+        ASSERT_EQ (
+            symlink (home.getChildFile ("shared-presets").getFullPathName().toRawUTF8(),
+                     vst3Folder.getChildFile ("Quillon.vst3/Contents/Resources/presets").getFullPathName().toRawUTF8()),
+            0);
     }
 
     bool sharedPresetsKept() const
@@ -78,7 +77,7 @@ public:
     juce::File plugins, vst3Folder;
 };
 
-TEST_F (InstallEngineTest, FreshInstallUnpacksEveryEntryWithArchiveTimesAndDefaultModes)
+TEST_F (InstallEngineTest, FreshInstallUnpacksEveryEntryWithArchiveTimes)
 {
     const auto result = install (vst3Folder, "Quillon.vst3", ZipTestArchive::build (vst3Items));
 
@@ -106,15 +105,60 @@ TEST_F (InstallEngineTest, FreshInstallUnpacksEveryEntryWithArchiveTimesAndDefau
     EXPECT_EQ (bundle.getLastModificationTime(), ZipTestArchive::storedTime());
     EXPECT_EQ (bundle.getChildFile ("Contents").getLastModificationTime(), ZipTestArchive::storedTime());
 
-    // The archive's 0755 is not applied: the file gets 0644 as the umask allows.
-    const auto mask = umask (022);
-    umask (mask);
-    struct stat info;
-    ASSERT_EQ (stat (library.getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_EQ (info.st_mode & 07777, 0644u & ~mask);
-
     // Nothing else appeared beside the install folder: the staging folder is gone.
     EXPECT_EQ (namesIn (treeOf (plugins)).size(), expected.size() + 1);
+}
+
+// Files take the archive's mode where it records one, limited by the umask, and are never writable by
+// group or others, whatever the archive or the umask says.
+TEST_F (InstallEngineTest, FileModesFollowTheArchiveButNeverLetOthersWrite)
+{
+    struct ModeCase
+    {
+        const char* name;
+        uint32_t archived;
+        uint16_t madeBy;
+        mode_t created; // before the umask
+    };
+
+    const ModeCase cases[] = {
+        { "library.so", 0100755, 3, 0755 }, { "text.txt", 0100644, 3, 0644 },    { "open.so", 0100777, 3, 0755 },
+        { "shared.txt", 0100664, 3, 0644 }, { "private.txt", 0100600, 3, 0600 }, { "bare.txt", 0400, 3, 0600 },
+        { "from-dos.txt", 0x20, 0, 0644 },  { "no-type.so", 0755, 3, 0755 },
+    };
+
+    Items items{ folder ("Quillon.vst3/") };
+
+    for (const auto& c : cases)
+    {
+        ZipTestArchive::Item item = file (std::string ("Quillon.vst3/") + c.name, c.name);
+        item.mode = c.archived;
+        item.madeBy = c.madeBy;
+        items.push_back (item);
+    }
+
+    const auto archive = ZipTestArchive::build (items);
+
+    for (const mode_t mask : { 022, 0, 077 })
+    {
+        SCOPED_TRACE ("umask " + std::to_string (mask));
+        const auto previous = umask (mask);
+        const auto result = install (vst3Folder, "Quillon.vst3", archive);
+        umask (previous);
+        ASSERT_TRUE (result.succeeded()) << reasonText (result);
+
+        for (const auto& c : cases)
+        {
+            struct stat info;
+            ASSERT_EQ (
+                stat (vst3Folder.getChildFile ("Quillon.vst3").getChildFile (c.name).getFullPathName().toRawUTF8(),
+                      &info),
+                0);
+            EXPECT_EQ (info.st_mode & 07777, c.created & ~mask) << c.name;
+        }
+
+        ASSERT_TRUE (InstallEngine::uninstallBundle (vst3Folder, "Quillon.vst3").succeeded());
+    }
 }
 
 TEST_F (InstallEngineTest, UpdateReplacesTheWholeOldBundle)
@@ -432,7 +476,9 @@ INSTANTIATE_TEST_SUITE_P (
         FailureCase{ "parent reference inside the bundle",
                      withGoodStart ({ file ("Quillon.vst3/../../escaped.txt", "out") }),
                      InstallError::refusedArchiveEntry },
-        FailureCase{ "parent reference at the top", { file ("../escaped.txt", "out") }, InstallError::refusedArchiveEntry },
+        FailureCase{ "parent reference at the top",
+                     { file ("../escaped.txt", "out") },
+                     InstallError::refusedArchiveEntry },
         FailureCase{ "absolute path",
                      withGoodStart ({ file ("/tmp/vl-escaped.txt", "out") }),
                      InstallError::refusedArchiveEntry },
@@ -446,7 +492,9 @@ INSTANTIATE_TEST_SUITE_P (
         FailureCase{ "entry beside the bundle whose name starts with the bundle's",
                      withGoodStart ({ file ("Quillon.vst3.bak/planted.txt", "not ours") }),
                      InstallError::refusedArchiveEntry },
-        FailureCase{ "empty path element", withGoodStart ({ file ("Quillon.vst3//x", "x") }), InstallError::refusedArchiveEntry },
+        FailureCase{ "empty path element",
+                     withGoodStart ({ file ("Quillon.vst3//x", "x") }),
+                     InstallError::refusedArchiveEntry },
         FailureCase{ "no entries", {}, InstallError::damagedArchive },
         FailureCase{ "local header names another file",
                      withGoodStart ({ withLocalName (liar ("Quillon.vst3/a.txt", "a"), "Quillon.vst3/b.txt") }),
@@ -497,7 +545,8 @@ TEST_F (InstallEngineTest, TruncatedOrGarbageArchiveIsRefusedBeforeAnythingIsTou
         EXPECT_EQ (result.error, InstallError::damagedArchive) << size;
     }
 
-    EXPECT_EQ (install (vst3Folder, "Quillon.vst3", juce::MemoryBlock (4096, true)).error, InstallError::damagedArchive);
+    EXPECT_EQ (install (vst3Folder, "Quillon.vst3", juce::MemoryBlock (4096, true)).error,
+               InstallError::damagedArchive);
     EXPECT_EQ (treeOf (home), before);
 }
 
