@@ -2,6 +2,7 @@
 #include "Formats.h"
 #include "InstallEngine.h"
 #include "SettingsFile.h"
+#include "AttributeNames.h"
 #include "TestHome.h"
 #include "ZipTestArchive.h"
 
@@ -17,17 +18,6 @@ std::vector<FormatInfo> fourFormats()
     std::vector<FormatInfo> rows (std::begin (formatTable), std::end (formatTable));
     rows.push_back ({ "AAX", ".aaxplugin", "AAX_Path", ".aax", "aax.zip", "icon_aax.svg", 3 });
     return rows;
-}
-
-std::vector<std::string> attributeNames (const juce::File& file)
-{
-    std::vector<std::string> names;
-
-    if (auto root = juce::parseXML (file))
-        for (int i = 0; i < root->getNumAttributes(); ++i)
-            names.push_back (root->getAttributeName (i).toStdString());
-
-    return names;
 }
 } // namespace
 

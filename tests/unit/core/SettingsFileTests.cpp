@@ -1,5 +1,6 @@
 // The shared settings file: its exact bytes, reading and creating it at start-up, and rewriting one key.
 #include "SettingsFile.h"
+#include "AttributeNames.h"
 #include "TestHome.h"
 
 #include <sys/stat.h>
@@ -81,16 +82,6 @@ std::string rawBytesOf (const juce::File& file)
     return std::string ((const char*) data.getData(), data.getSize());
 }
 
-std::vector<std::string> attributeNames (const juce::File& file)
-{
-    std::vector<std::string> names;
-
-    if (auto root = juce::parseXML (file))
-        for (int i = 0; i < root->getNumAttributes(); ++i)
-            names.push_back (root->getAttributeName (i).toStdString());
-
-    return names;
-}
 } // namespace
 
 class SettingsFileTest : public TemporaryHome
