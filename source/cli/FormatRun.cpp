@@ -113,8 +113,10 @@ std::vector<Result> carryOut (InstallerSession& session, const CommandLine::Comm
         }
 
         const auto bundle = session.bundleOf ((int) i);
+        // An uninstall always asks the run, which alone can tell, once it holds the folder, whether there was
+        // anything to remove; a dry run looks for itself.
         const auto alreadySo =
-            uninstall ? ! bundle.exists() && ! bundle.isSymbolicLink()
+            uninstall ? command.dryRun && ! bundle.exists() && ! bundle.isSymbolicLink()
                       : session.compareWithCarried ((int) i, bundle).outcome == BundleComparison::identical;
 
         if (alreadySo)
@@ -146,7 +148,10 @@ std::vector<Result> carryOut (InstallerSession& session, const CommandLine::Comm
 
             if (ran.succeeded())
             {
-                result.action = uninstall ? FormatRun::Action::removed : FormatRun::Action::installed;
+                result.action = uninstall
+                                    ? (ran.foundNothing ? FormatRun::Action::unchanged : FormatRun::Action::removed)
+                                    : FormatRun::Action::installed;
+                result.warning = warningText (ran);
             }
             else
             {
@@ -218,13 +223,14 @@ int report (const InstallerSession& session,
         else
         {
             const auto would = command.dryRun && result.action != FormatRun::Action::unchanged ? "would " : "";
+            const auto warned = result.warning.isEmpty() ? juce::String() : " (warning: " + result.warning + ")";
 
             if (result.action == FormatRun::Action::installed)
                 say (name + ": " + would + (command.dryRun ? "install " : "installed ") + version + " in "
-                     + result.folder);
+                     + result.folder + warned);
             else if (result.action == FormatRun::Action::removed)
                 say (name + ": " + would + (command.dryRun ? "remove " : "uninstalled from ")
-                     + (command.dryRun ? session.bundleOf ((int) i).getFullPathName() : result.folder));
+                     + (command.dryRun ? session.bundleOf ((int) i).getFullPathName() : result.folder) + warned);
             else if (uninstall)
                 say (name + ": nothing to uninstall in " + result.folder);
             else
@@ -233,9 +239,9 @@ int report (const InstallerSession& session,
 
         auto object =
             "{\"format\": " + jsonString (name) + ", \"action\": " + jsonString (actionKeys[(int) result.action])
-            + ", \"state\": " + jsonString (StatusReport::stateKey (result.status.state))
-            + ", \"version\": " + jsonStringOrNull (result.status.installedVersion)
-            + ", \"folder\": " + jsonString (result.folder) + ", \"error\": " + jsonStringOrNull (result.error);
+            + ", \"state\": " + jsonString (StatusReport::stateKey (result.status.state)) + ", \"version\": "
+            + jsonStringOrNull (result.status.installedVersion) + ", \"folder\": " + jsonString (result.folder)
+            + ", \"error\": " + jsonStringOrNull (result.error) + ", \"warning\": " + jsonStringOrNull (result.warning);
 
         if (verify)
         {

@@ -27,6 +27,7 @@ struct Result
     juce::String folder;         // the install folder; empty when not configured
     juce::String error;          // failed: what went wrong, naming the path
     bool errorSaid = false;      // the error was already said on stderr, once for the run
+    juce::String warning;        // succeeded, but something after the change failed (a sync)
     BundleComparison comparison; // verify: how the bundle differs
 };
 

@@ -222,9 +222,9 @@ int makeFolders (const std::string& path, Fd& folder, bool& brokenLink)
         makeError != 0)
         return makeError;
 
-    // The new folder's entry reaches the disk before anything is put into it.
-    syncFd (above.get());
-    return 0;
+    // The new folder's entry reaches the disk before anything is put into it: each folder of the chain is
+    // synced once it holds the next one, up to the first that already existed.
+    return syncFd (above.get());
 }
 
 int removeTreeAt (int parent, const std::string& name, long expectedOwner)

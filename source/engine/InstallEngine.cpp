@@ -128,7 +128,10 @@ FormatResult prepare (const InstallJob& job, bool uninstall, Target& target)
         return result;
 
     if (auto result = openInstallFolder (target, uninstall); ! result.succeeded() || ! target.install.isOpen())
+    {
+        result.foundNothing = result.succeeded();
         return result;
+    }
 
     choosePlace (target);
 
@@ -188,17 +191,17 @@ FormatResult install (const Target& target, bool durable)
         if (error != 0)
             return failedWithErrno (error);
 
-        // Moving a folder may touch its time; it keeps the one from the archive.
-        for (auto& entry : target.entries)
-            if (entry.isDirectory && entry.relativePath.empty())
-                FileOps::setTimesAt (target.install.get(), target.name, entry.modified);
+        // From here on the new bundle is the installed one: a later failure is a warning on a success. Its
+        // times were set, and synced, while it was still in the staging area.
+        FileOps::hook ("afterSwap");
+        auto result = succeeded();
 
         if (durable)
             if (const auto syncError = syncInstallFolder (target); syncError != 0)
-                return failedWithErrno (syncError);
+                warnAbout (result, InstallWarning::notSynced, syncError);
 
         // The old bundle, if there was one, now lies in the staging area and goes with it.
-        return succeeded();
+        return result;
     }
 }
 
@@ -207,8 +210,11 @@ FormatResult uninstall (const Target& target, bool durable)
     auto place = target.stagingPlace();
     struct stat info;
 
+    auto nothingThere = succeeded();
+    nothingThere.foundNothing = true;
+
     if (fstatat (target.install.get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? succeeded() : failedWithErrno (errno);
+        return errno == ENOENT ? nothingThere : failedWithErrno (errno);
 
     for (;;)
     {
@@ -229,13 +235,19 @@ FormatResult uninstall (const Target& target, bool durable)
                 continue;
             }
 
-            return error == ENOENT ? succeeded() : failedWithErrno (error);
+            // Another run took it away first.
+            return error == ENOENT ? nothingThere : failedWithErrno (error);
         }
 
-        if (durable)
-            FileOps::syncFd (target.install.get());
+        // The bundle has left its folder: the uninstall is done, and a failed sync is said with it.
+        FileOps::hook ("afterSwap");
+        auto result = succeeded();
 
-        return succeeded();
+        if (durable)
+            if (const auto syncError = FileOps::syncFd (target.install.get()); syncError != 0)
+                warnAbout (result, InstallWarning::notSynced, syncError);
+
+        return result;
     }
 }
 
@@ -302,8 +314,7 @@ std::vector<FormatResult>
 
     std::vector<Staging::HeldLock> locks;
     std::string failedLock;
-    const auto lockError =
-        Staging::lockPlaces (places, options.onLongWait, locks, failedLock, options.lockWaitLimit);
+    const auto lockError = Staging::lockPlaces (places, options.onLongWait, locks, failedLock, options.lockWaitLimit);
 
     if (lockError == ETIMEDOUT && options.onLockTimeout)
         options.onLockTimeout (failedLock);

@@ -44,8 +44,24 @@ FormatResult failedWith (InstallError error, int errnoValue)
     return result;
 }
 
+void warnAbout (FormatResult& result, InstallWarning warning, int errnoValue)
+{
+    if (! result.succeeded() || result.warning != InstallWarning::none)
+        return;
+
+    result.warning = warning;
+    result.warningErrno = errnoValue;
+}
+
 namespace
 {
+juce::String errnoWords (int errnoValue)
+{
+    // Runs may end on worker threads: the thread-safe form, GNU flavour (returns the text to use).
+    char buffer[256] = {};
+    return juce::String (strerror_r (errnoValue, buffer, sizeof (buffer))).toLowerCase();
+}
+
 juce::String words (const FormatResult& result)
 {
     switch (result.error)
@@ -83,9 +99,7 @@ juce::String words (const FormatResult& result)
             break;
     }
 
-    // Runs may end on worker threads: the thread-safe form, GNU flavour (returns the text to use).
-    char buffer[256] = {};
-    return juce::String (strerror_r (result.errnoValue, buffer, sizeof (buffer))).toLowerCase();
+    return errnoWords (result.errnoValue);
 }
 } // namespace
 
@@ -99,4 +113,17 @@ juce::String reasonText (const FormatResult& result)
         return text;
 
     return text + " (" + result.path + ")";
+}
+
+juce::String warningText (const FormatResult& result)
+{
+    switch (result.warning)
+    {
+        case InstallWarning::none:
+            return {};
+        case InstallWarning::notSynced:
+            return "could not sync to disk: " + errnoWords (result.warningErrno);
+    }
+
+    return {};
 }

@@ -23,6 +23,13 @@ enum class InstallError
     systemError         // any other errno
 };
 
+// What went wrong after the new state was already in place: the run still succeeded.
+enum class InstallWarning
+{
+    none,
+    notSynced // the swap is done, but syncing it to the disk failed
+};
+
 // The error kind of an errno from a file-system call.
 InstallError errorForErrno (int errnoValue);
 
@@ -31,8 +38,11 @@ struct FormatResult
 {
     bool attempted = false; // the format was selected for the run
     InstallError error = InstallError::none;
-    int errnoValue = 0; // the errno behind the error, 0 when none was involved
-    juce::String path;  // the folder or file an error names, where it names one
+    int errnoValue = 0;        // the errno behind the error, 0 when none was involved
+    juce::String path;         // the folder or file an error names, where it names one
+    bool foundNothing = false; // an uninstall that found no bundle to remove
+    InstallWarning warning = InstallWarning::none;
+    int warningErrno = 0; // the errno behind the warning
 
     bool succeeded() const { return attempted && error == InstallError::none; }
 };
@@ -42,5 +52,11 @@ FormatResult succeeded();
 FormatResult failedWith (InstallError error, int errnoValue = 0);
 FormatResult failedWithErrno (int errnoValue);
 
+// Marks a succeeded result with a late failure; a failed result keeps its error alone.
+void warnAbout (FormatResult& result, InstallWarning warning, int errnoValue);
+
 // Short words for the screen and the terminal: "folder not writable", "disk full", ...; empty on success.
 juce::String reasonText (const FormatResult& result);
+
+// Short words for a warning: "could not sync to disk: input/output error"; empty when there is none.
+juce::String warningText (const FormatResult& result);

@@ -1,6 +1,8 @@
 // Durability of an install: everything unpacked reaches the disk before the rename that makes it the bundle.
 // The test binary is linked with the sync and rename calls wrapped (cmake/Tests.cmake), so the calls the
 // engine makes are recorded in the order they returned.
+#include "CaseName.h"
+#include "FileOps.h"
 #include "InstallEngine.h"
 #include "TestHome.h"
 #include "ZipTestArchive.h"
@@ -8,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -66,6 +70,20 @@ std::string pathFrom (int dirfd, const char* path)
     return std::string (getcwd (cwd, sizeof (cwd)) != nullptr ? cwd : "") + "/" + path;
 }
 
+// Non-zero: every sync from now on fails with this errno (a disk that reports EIO).
+std::atomic<int> failSyncsWith{ 0 };
+
+int failedOr (int result)
+{
+    if (const auto error = failSyncsWith.load(); error != 0)
+    {
+        errno = error;
+        return -1;
+    }
+
+    return result;
+}
+
 void recordSync (Call::Kind kind, int fd, int result)
 {
     if (result == 0 && listening())
@@ -108,21 +126,21 @@ extern "C"
 
     int __wrap_fsync (int fd)
     {
-        const auto result = __real_fsync (fd);
+        const auto result = failedOr (__real_fsync (fd));
         recordSync (Call::syncOne, fd, result);
         return result;
     }
 
     int __wrap_fdatasync (int fd)
     {
-        const auto result = __real_fdatasync (fd);
+        const auto result = failedOr (__real_fdatasync (fd));
         recordSync (Call::syncOne, fd, result);
         return result;
     }
 
     int __wrap_syncfs (int fd)
     {
-        const auto result = __real_syncfs (fd);
+        const auto result = failedOr (__real_syncfs (fd));
         recordSync (Call::syncFileSystem, fd, result);
         return result;
     }
@@ -211,4 +229,135 @@ TEST_F (DurableSyncTest, EveryUnpackedFileAndFolderIsSyncedBeforeTheRenameThatPu
             EXPECT_EQ (synced.count (published + relative), 1u) << "not synced before the swap: " << item.name;
         }
     }
+}
+
+// A disk that starts failing its syncs (EIO) at one moment of a run: before the swap the run fails and the old
+// bundle stays; once the change is in place the run succeeds and says what it could not sync.
+struct FailingSyncCase
+{
+    const char* what;
+    bool uninstall;
+    bool failAfterSwap; // false: from the start of the run
+};
+
+class FailingSyncTest : public DurableSyncTest, public ::testing::WithParamInterface<FailingSyncCase>
+{
+protected:
+    void TearDown() override
+    {
+        FileOps::setHook (nullptr);
+        failSyncsWith = 0;
+        DurableSyncTest::TearDown();
+    }
+};
+
+TEST_P (FailingSyncTest, TheResultSaysWhatIsOnDisk)
+{
+    using ZipTestArchive::file;
+    using ZipTestArchive::folder;
+
+    const auto& scene = GetParam();
+    const auto archive = [] (const std::string& text) {
+        return ZipTestArchive::build ({ folder ("Quillon.clap/"), file ("Quillon.clap/Quillon.so", text) });
+    };
+    const auto oldZip = archive ("old"), newZip = archive ("new");
+    const auto installFolder = home.getChildFile ("clap");
+    const auto library = installFolder.getChildFile ("Quillon.clap/Quillon.so");
+
+    ASSERT_TRUE (
+        InstallEngine::installBundle (installFolder, "Quillon.clap", oldZip.getData(), oldZip.getSize()).succeeded());
+
+    if (scene.failAfterSwap)
+        FileOps::setHook (
+            [] (const char* point)
+            {
+                if (std::string (point) == "afterSwap")
+                    failSyncsWith = EIO;
+            });
+    else
+        failSyncsWith = EIO;
+
+    const auto result =
+        scene.uninstall
+            ? InstallEngine::uninstallBundle (installFolder, "Quillon.clap")
+            : InstallEngine::installBundle (installFolder, "Quillon.clap", newZip.getData(), newZip.getSize());
+    failSyncsWith = 0;
+
+    if (! scene.failAfterSwap)
+    {
+        EXPECT_FALSE (result.succeeded());
+        EXPECT_EQ (result.errnoValue, EIO);
+        EXPECT_EQ (library.loadFileAsString(), "old");
+        return;
+    }
+
+    ASSERT_TRUE (result.succeeded()) << reasonText (result);
+    EXPECT_EQ (result.warning, InstallWarning::notSynced);
+    EXPECT_EQ (result.warningErrno, EIO);
+    EXPECT_EQ (warningText (result), "could not sync to disk: input/output error");
+
+    if (scene.uninstall)
+        EXPECT_FALSE (library.getParentDirectory().exists());
+    else
+        EXPECT_EQ (library.loadFileAsString(), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P (Syncs,
+                          FailingSyncTest,
+                          ::testing::Values (FailingSyncCase{ "update failing before the swap", false, false },
+                                             FailingSyncCase{ "update failing after the swap", false, true },
+                                             FailingSyncCase{ "uninstall failing after the move", true, true }),
+                          CaseName());
+
+TEST_F (DurableSyncTest, FoldersMadeForANestedInstallFolderAreSyncedAndTheBundleArrivesWithItsTimes)
+{
+    using ZipTestArchive::file;
+    using ZipTestArchive::folder;
+
+    const auto zip = ZipTestArchive::build ({ folder ("Quillon.vst3/"), file ("Quillon.vst3/Quillon.so", "code") });
+    const auto installFolder = home.getChildFile ("a/b/c/vst3");
+    const auto bundle = installFolder.getChildFile ("Quillon.vst3");
+    juce::Time timeWhenPublished;
+
+    FileOps::setHook (
+        [&] (const char* point)
+        {
+            if (std::string (point) == "afterSwap")
+                timeWhenPublished = bundle.getLastModificationTime();
+        });
+
+    Recording recorded;
+    const auto result = InstallEngine::installBundle (installFolder, "Quillon.vst3", zip.getData(), zip.getSize());
+    FileOps::setHook (nullptr);
+    ASSERT_TRUE (result.succeeded()) << reasonText (result);
+
+    // Nothing after the swap may be needed to give the bundle its archive time.
+    EXPECT_EQ (timeWhenPublished, ZipTestArchive::storedTime());
+
+    std::set<std::string> syncedBeforeSwap, syncedAtAll;
+    bool published = false;
+
+    for (auto& call : recorded.calls)
+    {
+        published = published || (call.kind == Call::rename && call.target == bundle.getFullPathName().toStdString());
+
+        if (call.kind != Call::syncOne)
+            continue;
+
+        syncedAtAll.insert (call.path);
+
+        if (! published)
+            syncedBeforeSwap.insert (call.path);
+    }
+
+    ASSERT_TRUE (published);
+
+    // Every folder that gained a new folder holds its entry on the disk before the bundle is published.
+    for (const auto* made : { "", "a", "a/b", "a/b/c" })
+    {
+        const auto path = (*made == 0 ? home : home.getChildFile (made)).getFullPathName().toStdString();
+        EXPECT_EQ (syncedBeforeSwap.count (path), 1u) << "not synced before the swap: " << path;
+    }
+
+    EXPECT_EQ (syncedAtAll.count (installFolder.getFullPathName().toStdString()), 1u);
 }
