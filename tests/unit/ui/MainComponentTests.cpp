@@ -298,6 +298,7 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
 {
     MainComponent main;
     writeFile (".clap/Quillon.clap", "clap");
+    main.refreshStatus(); // no event loop runs here to hear the change
 
     const std::vector<std::pair<juce::Button*, juce::String>> cases{
         { main.extraButtons[0].get(), "Click to read End-User License Agreement" },
@@ -307,7 +308,8 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
         { main.extraButtons[4].get(), "Click to set the install folder for each format" },
         { main.extraButtons[5].get(), "Click to view release notes" },
         { main.formatButtons[VST3].get(), "Select to install VST3" },
-        { main.formatButtons[CLAP].get(), "Select to replace the installed CLAP with 2.3.0" },
+        { main.formatButtons[CLAP].get(),
+          "CLAP was modified since it was installed: select and install to repair it" },
         { main.formatButtons[LV2].get(), "Select to install LV2" },
         { main.installButton.get(), "Click to install selected. Shift-click to uninstall selected" },
     };
