@@ -308,8 +308,7 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
         { main.extraButtons[4].get(), "Click to set the install folder for each format" },
         { main.extraButtons[5].get(), "Click to view release notes" },
         { main.formatButtons[VST3].get(), "Select to install VST3" },
-        { main.formatButtons[CLAP].get(),
-          "CLAP was modified since it was installed: select and install to repair it" },
+        { main.formatButtons[CLAP].get(), "CLAP was modified since it was installed: select and install to repair it" },
         { main.formatButtons[LV2].get(), "Select to install LV2" },
         { main.installButton.get(), "Click to install selected. Shift-click to uninstall selected" },
     };
