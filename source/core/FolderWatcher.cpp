@@ -8,10 +8,11 @@
 
 namespace
 {
-// A bundle is published or removed by renames; an update of a bundle's files shows as writes and
-// attribute changes below it, which the folder itself does not see, but every run ends with a rename.
-constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF
-                                  | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+// A bundle is published or removed by renames. A bundle that is one file (CLAP) rewritten in place shows
+// as a write closed in the folder; a write deeper inside a bundle folder is not seen here, but every run
+// ends with a rename and a touch of the bundle is an attribute change in the folder.
+constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF
+                                  | IN_ATTRIB | IN_CLOSE_WRITE | IN_ONLYDIR;
 } // namespace
 
 FolderWatcher::FolderWatcher() : fd (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC)) {}

@@ -48,6 +48,10 @@ juce::String formatHelp (const juce::String& format, const FormatStatus& status,
 
     const auto& installed = status.installedVersion;
 
+    // A changed bundle that does not claim to be newer is repaired by installing over it.
+    if (status.state == FormatStatus::modified && (installed.isEmpty() || installed.compareNatural (version) <= 0))
+        return format + " was modified since it was installed: select and install to repair it";
+
     // Without a version to compare, say what happens to the bundle there.
     if (installed.isEmpty())
         return "Select to replace the installed " + format + " with " + version;

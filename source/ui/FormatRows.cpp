@@ -13,13 +13,14 @@ void drawIcon (juce::Drawable* icon, juce::Graphics& g, juce::Rectangle<float> a
         icon->drawWithin (g, area, placement, 1.0f);
 }
 
-// A row's fill: grey while there is nothing of the format, orange for an update, else blue.
+// A row's fill: grey while there is nothing of the format, orange for an update or a repair, else blue.
 juce::Colour rowFill (FormatStatus::State state, bool hovered)
 {
     if (state == FormatStatus::notInstalled || state == FormatStatus::notConfigured)
         return colorLight2.withAlpha (hovered ? 0.5f : 0.35f);
 
-    return (state == FormatStatus::needsUpdate ? colorHighlight4 : colorHighlight2).withAlpha (hovered ? 1.0f : 0.9f);
+    const auto wantsInstall = state == FormatStatus::needsUpdate || state == FormatStatus::modified;
+    return (wantsInstall ? colorHighlight4 : colorHighlight2).withAlpha (hovered ? 1.0f : 0.9f);
 }
 } // namespace
 
@@ -71,7 +72,7 @@ void MainComponent::paintFormatRows (juce::Graphics& g)
     {
         auto& button = *formatButtons[i];
         const auto r = button.getBounds().toFloat();
-        const auto status = session.status ((int) i);
+        const auto& status = shownStatus[i];
 
         fillPill (g, r, u, rowFill (status.state, button.isOver()));
 

@@ -86,11 +86,25 @@ MainComponent::MainComponent()
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
 
+    // The event loop tells when the watcher has news; nothing polls the folders.
+    if (folderWatcher.descriptor() >= 0)
+        juce::LinuxEventLoop::registerFdCallback (folderWatcher.descriptor(),
+                                                  [screen = juce::Component::SafePointer<MainComponent> (this)] (int)
+                                                  {
+                                                      if (screen != nullptr)
+                                                          screen->folderChanged();
+                                                  });
+
+    refreshStatus();
+
     setSize (600, 600);
 }
 
 MainComponent::~MainComponent()
 {
+    if (folderWatcher.descriptor() >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback (folderWatcher.descriptor());
+
     // The panels leave while everything they report to is still here.
     heldPanels.clear();
 }
@@ -186,6 +200,7 @@ void MainComponent::runInstall()
 {
     session.run (uninstallWhenReleased);
     uninstallWhenReleased = false;
+    refreshStatus();
 
     for (auto& button : formatButtons)
         button->setVisible (false);
@@ -240,7 +255,34 @@ void MainComponent::returnToSelection()
 void MainComponent::settingsCallback (const juce::String& key, const juce::String& value)
 {
     session.applySetting (key, value);
+    refreshStatus();
+}
+
+void MainComponent::refreshStatus()
+{
+    for (size_t i = 0; i < shownStatus.size(); ++i)
+        shownStatus[i] = session.checkedStatus ((int) i);
+
+    watchInstallFolders();
     repaint();
+}
+
+void MainComponent::watchInstallFolders()
+{
+    std::vector<juce::File> folders;
+
+    for (size_t i = 0; i < shownStatus.size(); ++i)
+        if (session.isConfigured ((int) i))
+            folders.push_back (session.installFolders[i]);
+
+    folderWatcher.watch (folders);
+}
+
+void MainComponent::folderChanged()
+{
+    // Watching again also takes in a folder that has just been made.
+    if (folderWatcher.takeChanges())
+        refreshStatus();
 }
 
 //==============================================================================
@@ -291,7 +333,7 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
         return text;
 
     if (const auto format = formatWithName (name); format >= 0)
-        return ScreenTexts::formatHelp (name, session.status (format), session.product.version);
+        return ScreenTexts::formatHelp (name, shownStatus[(size_t) format], session.product.version);
 
     if (name == "INSTALL" && uninstallArmed)
     {

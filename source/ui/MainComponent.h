@@ -4,6 +4,7 @@
 // the panels in MainComponentPanels.cpp; the keyboard in MainComponentKeyboard.cpp.
 #pragma once
 
+#include "FolderWatcher.h"
 #include "InstallerSession.h"
 #include "LookAndFeel.h"
 #include "PanelFrame.h"
@@ -116,6 +117,12 @@ public:
     int confirmMilliseconds = 5000;
     void cancelUninstall();
 
+    // Each format's status as the screen shows it, compared file by file with the bundle carried. Painting
+    // and the help line read only this; refreshStatus() reads the disk again: at the start, after a run,
+    // when the window becomes active, when an install folder is chosen and when the watcher sees a change.
+    std::array<FormatStatus, numFormats> shownStatus;
+    void refreshStatus();
+
     // The focus ring shows after keyboard navigation and hides at the next mouse press.
     bool showFocusRing = false;
 
@@ -145,6 +152,11 @@ private:
     juce::Component::SafePointer<juce::Component> panelOpener;
     bool mainControlsCovered = false;
     int armings = 0; // tells a stale time-out from the arming it belongs to
+
+    // Tells, through the event loop, when something in the install folders may have changed.
+    FolderWatcher folderWatcher;
+    void watchInstallFolders();
+    void folderChanged();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -72,6 +72,15 @@ void MainWindow::focusGained (FocusChangeType)
         content->grabKeyboardFocus();
 }
 
+void MainWindow::activeWindowStatusChanged()
+{
+    DocumentWindow::activeWindowStatusChanged();
+
+    if (isActiveWindow())
+        if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+            content->refreshStatus();
+}
+
 void MainWindow::resized()
 {
     DocumentWindow::resized();

@@ -20,6 +20,9 @@ public:
     // The window hands the keyboard to its content, so that Tab works before the first click.
     void focusGained (FocusChangeType cause) override;
 
+    // The formats' status is read again whenever the window becomes the active one.
+    void activeWindowStatusChanged() override;
+
     // Sets the framework's global scale so that the whole scale is the one the desktop asks for (see
     // WindowSizing::desktopScale); call before any window is on the screen.
     static void applyDesktopScale();

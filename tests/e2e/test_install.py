@@ -5,9 +5,9 @@ import time
 import unittest
 import zipfile
 
-from harness import (DARK1, FORMATS, GREEN, IDLE_PILL, INSTALLED_FILL, LIGHT2, NOT_INSTALLED_FILL, ORANGE, REPO_ROOT,
-                     EndToEndTest, bundle_path, caption_width, close_to, install_folder, payload_archive, row_fill,
-                     row_outlined, to_pixels, wait_until)
+from harness import (DARK1, FORMATS, GREEN, IDLE_PILL, INSTALLED_FILL, LIGHT2, NEEDS_UPDATE_FILL, NOT_INSTALLED_FILL,
+                     ORANGE, REPO_ROOT, EndToEndTest, bundle_path, caption_width, close_to, install_folder,
+                     payload_archive, row_fill, row_outlined, to_pixels, wait_until)
 
 NOTE = ("These are the paths that all Veltrona installers will use for their respective formats. Edit them to "
         "personal taste, but keep in mind that some formats have specific homes. Use this feature at your own risk; "
@@ -98,7 +98,8 @@ class InstallTest(EndToEndTest):
         app = self.desktop.start_app()
         image = app.wait_selection({"CLAP"}, name="clap-preselected")
         u = app.unit()
-        self.assertTrue(close_to(row_fill(image, "CLAP", u), INSTALLED_FILL, 6), row_fill(image, "CLAP", u))
+        # Not the bundle carried: shown as one to update.
+        self.assertTrue(close_to(row_fill(image, "CLAP", u), NEEDS_UPDATE_FILL, 6), row_fill(image, "CLAP", u))
         for fmt in ("VST3", "LV2"):
             self.assertTrue(close_to(row_fill(image, fmt, u), NOT_INSTALLED_FILL, 6), (fmt, row_fill(image, fmt, u)))
 

@@ -5,7 +5,7 @@ import time
 import unittest
 from urllib.parse import unquote
 
-from harness import (DARK1, INSTALLED_FILL, LIGHT2, NOT_INSTALLED_FILL, EndToEndTest, close_to,
+from harness import (DARK1, INSTALLED_FILL, LIGHT2, NEEDS_UPDATE_FILL, NOT_INSTALLED_FILL, EndToEndTest, close_to,
                      panel_covers, product_config, row_fill, row_outlined, top_bar_rows, wait_until)
 
 PANELS = ("EULA", "CHANGES", "SUPPORT", "SETTINGS")
@@ -170,7 +170,8 @@ class PanelTest(EndToEndTest):
 
         self.close_panel(app)
         app.park_pointer()
-        image = app.wait_screen(lambda im: close_to(row_fill(im, "CLAP", u), INSTALLED_FILL, 6),
+        # That bundle is not the one carried: it shows as one to update.
+        image = app.wait_screen(lambda im: close_to(row_fill(im, "CLAP", u), NEEDS_UPDATE_FILL, 6),
                                 what="the CLAP row to show the bundle in the chosen folder", name="clap-installed")
         self.assertFalse(row_outlined(image, "CLAP", u), "a folder change keeps the selection")
         for fmt in ("VST3", "LV2"):

@@ -36,6 +36,16 @@ TEST_F (FolderWatcherTest, HearsBundlesComeAndGoAndFoldersAppear)
     watcher.takeChanges();
     ASSERT_TRUE (clap.getChildFile ("Quillon.clap").create());
     EXPECT_TRUE (watcher.takeChanges());
+
+    // A one-file bundle changed in place, and a bundle folder touched after a change deep inside it.
+    ASSERT_TRUE (clap.getChildFile ("Quillon.clap").replaceWithText ("changed"));
+    EXPECT_TRUE (watcher.takeChanges());
+    ASSERT_TRUE (vst3.getChildFile ("Quillon.vst3/Contents").createDirectory());
+    watcher.takeChanges();
+    ASSERT_TRUE (vst3.getChildFile ("Quillon.vst3/Contents/info.txt").replaceWithText ("deep"));
+    EXPECT_FALSE (watcher.takeChanges()) << "a write deep inside a bundle is not seen by the folder";
+    ASSERT_TRUE (vst3.getChildFile ("Quillon.vst3").setLastModificationTime (juce::Time::getCurrentTime()));
+    EXPECT_TRUE (watcher.takeChanges());
 }
 
 TEST_F (FolderWatcherTest, WatchingAgainDropsTheOldFolders)

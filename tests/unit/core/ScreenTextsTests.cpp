@@ -22,6 +22,13 @@ TEST (ScreenTexts, FormatHelpSaysWhatInstallingWillDo)
           "Select to downgrade VST3: replaces the newer v2.10.0 with 2.3.0" },
         { status (FormatStatus::installed, "3.0.0"), "Select to downgrade VST3: replaces the newer v3.0.0 with 2.3.0" },
         { status (FormatStatus::installed, {}), "Select to replace the installed VST3 with 2.3.0" },
+        { status (FormatStatus::modified, {}),
+          "VST3 was modified since it was installed: select and install to repair it" },
+        { status (FormatStatus::modified, "2.3.0"),
+          "VST3 was modified since it was installed: select and install to repair it" },
+        // A changed bundle that claims a newer version is still replaced by the older one carried.
+        { status (FormatStatus::modified, "2.10.0"),
+          "Select to downgrade VST3: replaces the newer v2.10.0 with 2.3.0" },
     };
 
     for (const auto& [formatStatus, text] : cases)

@@ -298,6 +298,7 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
 {
     MainComponent main;
     writeFile (".clap/Quillon.clap", "clap");
+    main.refreshStatus(); // no event loop runs here to hear the change
 
     const std::vector<std::pair<juce::Button*, juce::String>> cases{
         { main.extraButtons[0].get(), "Click to read End-User License Agreement" },
@@ -307,7 +308,7 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
         { main.extraButtons[4].get(), "Click to set the install folder for each format" },
         { main.extraButtons[5].get(), "Click to view release notes" },
         { main.formatButtons[VST3].get(), "Select to install VST3" },
-        { main.formatButtons[CLAP].get(), "Select to replace the installed CLAP with 2.3.0" },
+        { main.formatButtons[CLAP].get(), "CLAP was modified since it was installed: select and install to repair it" },
         { main.formatButtons[LV2].get(), "Select to install LV2" },
         { main.installButton.get(), "Click to install selected. Shift-click to uninstall selected" },
     };
@@ -361,16 +362,66 @@ TEST_F (MainScreen, PaintsTheNormalState)
     EXPECT_TRUE (areaContains (image, { 516, 503, 60, 18 }, colorLight2, 40)) << "install caption";
 }
 
-TEST_F (MainScreen, PaintsInstalledRowsInBlue)
+TEST_F (MainScreen, PaintsInstalledRowsInBlueAndModifiedOnesLikeAnUpdate)
 {
-    writeModuleInfo (home.getChildFile (".vst3/Quillon.vst3"), "2.3.0");
-    writeFile (".clap/Quillon.clap", "any age");
-    MainComponent main;
+    {
+        MainComponent installer;
+        installer.session.formatSelected = { true, true, false };
+        installer.buttonClicked (installer.installButton.get());
+        ASSERT_TRUE (installer.session.runSucceeded());
+    }
 
-    const auto image = render (main);
+    MainComponent main;
     const auto blue = over (colorDark1, colorHighlight2.withAlpha (0.9f));
+    const auto orange = over (colorDark1, colorHighlight4.withAlpha (0.9f));
+    auto image = render (main);
     EXPECT_TRUE (colourNear (image.getPixelAt (285, 228), blue)) << "VST3";
     EXPECT_TRUE (colourNear (image.getPixelAt (567, 228), blue)) << "CLAP";
+    main.formatButtons[VST3]->setState (juce::Button::buttonOver);
+    EXPECT_EQ (main.helpLabel->getText(), "Select to reinstall VST3 2.3.0");
+    main.formatButtons[VST3]->setState (juce::Button::buttonNormal);
+
+    // One byte changed in the installed CLAP: the same pill as an update, once the status is read again.
+    const auto clap = home.getChildFile (".clap/Quillon.clap");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (clap.loadFileAsData (bytes));
+    bytes[bytes.getSize() / 2] = (char) (bytes[bytes.getSize() / 2] ^ 1);
+    ASSERT_TRUE (clap.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    image = render (main);
+    EXPECT_TRUE (colourNear (image.getPixelAt (567, 228), blue)) << "painting reads no status from the disk";
+
+    main.refreshStatus();
+    EXPECT_EQ (main.shownStatus[CLAP].state, FormatStatus::modified);
+    image = render (main);
+    EXPECT_TRUE (colourNear (image.getPixelAt (567, 228), orange)) << "CLAP modified";
+    EXPECT_TRUE (colourNear (image.getPixelAt (285, 228), blue)) << "VST3 untouched";
+
+    main.formatButtons[CLAP]->setState (juce::Button::buttonOver);
+    EXPECT_EQ (main.helpLabel->getText(), "CLAP was modified since it was installed: select and install to repair it");
+}
+
+TEST_F (MainScreen, StatusIsReadAgainAfterARunAndAFolderChoice)
+{
+    MainComponent main;
+    EXPECT_EQ (main.shownStatus[LV2].state, FormatStatus::notInstalled);
+
+    // Another program installs LV2 into a folder chosen later: the choice reads the status again.
+    const auto elsewhere = home.getChildFile ("plugins/lv2");
+    {
+        InstallerSession other (home);
+        other.readOrCreateSettings();
+        other.installFolders[LV2] = elsewhere;
+        other.formatSelected = { false, false, true };
+        other.run (false);
+        ASSERT_TRUE (other.runSucceeded());
+    }
+    main.settingsCallback ("LV2_Path", elsewhere.getFullPathName());
+    EXPECT_EQ (main.shownStatus[LV2].state, FormatStatus::installed);
+
+    main.session.formatSelected = { true, false, false };
+    main.buttonClicked (main.installButton.get());
+    EXPECT_EQ (main.shownStatus[VST3].state, FormatStatus::installed) << "after the window's own run";
 }
 
 TEST_F (MainScreen, ShiftChangesTheInstallCaptionOnly)
@@ -421,9 +472,11 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
 
 TEST_F (MainScreen, FormatHelpFollowsTheBundlesOnDisk)
 {
-    // From the bundles on disk, as the hover shows it.
+    // From the bundles on disk, as the hover shows it: a bundle that differs from the one carried is
+    // modified unless it claims another version.
     for (const auto& [installed, words] : std::vector<std::pair<juce::String, juce::String>>{
-             { "2.3.0", "Select to reinstall VST3 2.3.0" },
+             { "2.2.9", "Select to update VST3 from v2.2.9 to 2.3.0" },
+             { "2.3.0", "VST3 was modified since it was installed: select and install to repair it" },
              { "2.10.0", "Select to downgrade VST3: replaces the newer v2.10.0 with 2.3.0" },
          })
     {
