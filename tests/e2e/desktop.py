@@ -202,17 +202,26 @@ class Desktop:
         wait_until(managing, timeout=15, what="openbox to manage the screen")
 
         # openbox announces itself before it is ready for new windows, and a window mapped in between can
-        # be lost (seen on a cold first start): wait until it has framed a probe window.
-        probe = subprocess.Popen(["xmessage", "-title", "vl-wm-probe", "probe"], env=self.env(),
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            def framed():
-                out = run_command(["xprop", "-name", "vl-wm-probe", "_NET_FRAME_EXTENTS"], self.env(), check=False)
-                return "=" in out
+        # be lost (seen on a cold first start): wait until it has framed a probe window. The probe itself can
+        # be the window that is lost, so a probe left unframed for a while is replaced by a new one.
+        deadline = time.monotonic() + 120
+        while True:
+            probe = subprocess.Popen(["xmessage", "-title", "vl-wm-probe", "probe"], env=self.env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                def framed():
+                    out = run_command(["xprop", "-name", "vl-wm-probe", "_NET_FRAME_EXTENTS"], self.env(),
+                                      check=False)
+                    return "=" in out
 
-            wait_until(framed, timeout=120, what="openbox to frame a probe window")
-        finally:
-            stop_process(probe)
+                wait_until(framed, timeout=min(10.0, max(0.1, deadline - time.monotonic())),
+                           what="openbox to frame a probe window")
+                return
+            except AssertionError:
+                if time.monotonic() >= deadline:
+                    raise
+            finally:
+                stop_process(probe)
 
     # -- environment and helpers ------------------------------------------------------------------------
 

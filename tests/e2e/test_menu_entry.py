@@ -126,7 +126,7 @@ class MenuEntryTest(unittest.TestCase):
         (self.data / "applications").write_text("not a folder\n")
         code, out, err = self.run_program("--add-to-menu")
         self.assertEqual(code, 1)
-        self.assertEqual(err, "cannot add to the menu: %s is not a folder\n" % (self.data / "applications"))
+        self.assertEqual(err, "vl_installer: cannot add to the menu: %s is not a folder\n" % (self.data / "applications"))
         self.assertEqual((self.data / "applications").read_text(), "not a folder\n")
 
     def test_a_path_no_desktop_would_start_is_refused_with_its_reason(self):
