@@ -67,13 +67,20 @@ juce::String formatHelp (const juce::String& format, const FormatStatus& status,
     return "Select to downgrade " + format + ": replaces the newer v" + installed + " with " + version;
 }
 
-juce::String installHelp (bool runFinished)
+juce::String installHelp (bool runFinished, bool runFailed)
 {
-    return runFinished ? juce::String ("Click to return to the formats and try again")
-                       : juce::String ("Click to install selected. Shift-click to uninstall selected");
+    if (! runFinished)
+        return "Click to install selected. Shift-click to uninstall selected";
+
+    return runFailed ? juce::String ("Click to return to the formats and try again")
+                     : juce::String ("Click to return to the formats");
 }
 
+juce::String nothingSelectedHelp() { return "Select one or more formats first: nothing to install or uninstall"; }
+
 juce::String installCaption (bool uninstall) { return uninstall ? "UNINSTALL" : "INSTALL"; }
+
+juce::String doneCaption() { return "DONE"; }
 
 juce::String confirmUninstallCaption() { return "UNINSTALL?"; }
 
@@ -87,14 +94,16 @@ juce::String confirmUninstallHelp (const juce::StringArray& formats)
 juce::String runHeadline (bool succeeded, bool wasUninstall)
 {
     if (succeeded)
-        return "SUCCESS!";
+        return wasUninstall ? "UNINSTALLED" : "INSTALLED";
 
     return wasUninstall ? "UNINSTALL FAILED" : "INSTALL FAILED";
 }
 
-juce::String runResultLine (int format, const FormatResult& result, bool wasUninstall)
+juce::String runResultLine (int format, const FormatResult& result, bool wasUninstall, const juce::String& version)
 {
-    return juce::String (formatTable[(size_t) format].name) + ": "
-           + (result.succeeded() ? juce::String (wasUninstall ? "uninstalled" : "installed") : reasonText (result));
+    const auto outcome = ! result.succeeded() ? reasonText (result)
+                         : wasUninstall       ? juce::String ("removed")
+                                              : "installed " + version;
+    return juce::String (formatTable[(size_t) format].name) + ": " + outcome;
 }
 } // namespace ScreenTexts

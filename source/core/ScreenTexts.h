@@ -26,11 +26,15 @@ juce::String extraHelp (const juce::String& buttonName);
 // The hover help of a format row: what selecting it and installing will do to what is there.
 juce::String formatHelp (const juce::String& format, const FormatStatus& status, const juce::String& version);
 
-// The hover help of the install pill, before a run or after a failed one.
-juce::String installHelp (bool runFinished);
+// The hover help of the install pill: before a run, or after one (when it leads back to the formats).
+juce::String installHelp (bool runFinished, bool runFailed = true);
 
-// The caption beneath the install pill.
+// The hover help of the install pill while no format is selected, and so it does nothing.
+juce::String nothingSelectedHelp();
+
+// The caption beneath the install pill, and after a run, when the pill leads back to the formats.
 juce::String installCaption (bool uninstall);
+juce::String doneCaption();
 
 // The caption while an uninstall waits for its confirming second activation.
 juce::String confirmUninstallCaption();
@@ -38,21 +42,21 @@ juce::String confirmUninstallCaption();
 // The help line meanwhile: what a second activation removes, and that anything else cancels.
 juce::String confirmUninstallHelp (const juce::StringArray& formats);
 
-// The headline over a finished run: "SUCCESS!", or which kind of run failed.
+// The headline over a finished run, naming its kind: "INSTALLED", "UNINSTALLED", "INSTALL FAILED", ...
 juce::String runHeadline (bool succeeded, bool wasUninstall);
 
-// One format's line after a run: "CLAP: installed", "VST3: install folder is a file".
-juce::String runResultLine (int format, const FormatResult& result, bool wasUninstall);
+// One format's line after a run: "CLAP: installed 2.3.0", "VST3: removed", "VST3: install folder is a file".
+juce::String runResultLine (int format, const FormatResult& result, bool wasUninstall, const juce::String& version);
 
 // The lines of the formats the run was asked to do, in table order.
 template <typename Results>
-juce::StringArray runResultLines (const Results& results, bool wasUninstall)
+juce::StringArray runResultLines (const Results& results, bool wasUninstall, const juce::String& version)
 {
     juce::StringArray lines;
 
     for (size_t i = 0; i < results.size(); ++i)
         if (results[i].attempted)
-            lines.add (runResultLine ((int) i, results[i], wasUninstall));
+            lines.add (runResultLine ((int) i, results[i], wasUninstall, version));
 
     return lines;
 }

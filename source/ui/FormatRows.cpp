@@ -43,15 +43,21 @@ void MainComponent::paintInstallPill (juce::Graphics& g)
     const auto u = layoutUnit;
     const auto r = installButton->getBounds().toFloat();
 
-    fillPill (g, r, u, pillColour (*installButton));
-    drawIcon (installIcon.get(), g, r.reduced (1.5f * u), juce::RectanglePlacement::centred);
+    // Inactive, the pill is drawn faint and never as pressed or hovered.
+    const auto active = installActive();
+    const auto opacity = active ? 1.0f : 0.35f;
+    fillPill (g, r, u, active ? pillColour (*installButton) : colorLight2.withAlpha (0.2f));
 
-    installPillReadsUninstall = session.uninstallMode;
+    if (installIcon != nullptr)
+        installIcon->drawWithin (g, r.reduced (1.5f * u), juce::RectanglePlacement::centred, opacity);
 
-    g.setColour (colorLight2);
+    installPillReadsUninstall = session.uninstallMode && ! session.installFinished;
+
+    g.setColour (colorLight2.withMultipliedAlpha (opacity));
     g.setFont (fontOfHeight (2.25f * u));
-    g.drawText (uninstallArmed ? ScreenTexts::confirmUninstallCaption()
-                               : ScreenTexts::installCaption (session.uninstallMode),
+    g.drawText (session.installFinished ? ScreenTexts::doneCaption()
+                : uninstallArmed        ? ScreenTexts::confirmUninstallCaption()
+                                        : ScreenTexts::installCaption (session.uninstallMode),
                 r.translated (0.0f, 3.5f * u),
                 juce::Justification::centredBottom,
                 true);

@@ -39,6 +39,14 @@ MainComponent::MainComponent()
     }
 
     installIcon = loadIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize, true);
+    successIcon = loadIcon (BinaryData::icon_success_svg, BinaryData::icon_success_svgSize, false);
+
+    if (successIcon != nullptr)
+    {
+        successIcon->replaceColour (juce::Colour (0xff3dae5b), colorHighlight1);
+        successIcon->replaceColour (juce::Colours::white, colorDark1);
+    }
+
     logo = loadIcon (BinaryData::logo_veltrona_svg, BinaryData::logo_veltrona_svgSize, false);
 
     platformSuffix = ProductConfig::platformSuffix;
@@ -147,6 +155,9 @@ void MainComponent::buttonClicked (juce::Button* button)
     const auto name = button->getName();
     const auto& extras = extraButtonTable();
 
+    if (juce::Time::getMillisecondCounter() - screenChangedAt < (juce::uint32) clickGuardMilliseconds)
+        return;
+
     // Any other button cancels an uninstall that waits for its confirmation.
     if (button != installButton.get())
         cancelUninstall();
@@ -167,10 +178,14 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (name == "INSTALL")
     {
-        // After a failed run the pill leads back to the selection, to try again.
+        // After a run the pill (DONE) leads back to the selection; failed formats are selected to try again.
         if (session.installFinished)
         {
             returnToSelection();
+        }
+        else if (! installActive())
+        {
+            uninstallWhenReleased = false;
         }
         else if (uninstallArmed)
         {
@@ -206,11 +221,8 @@ void MainComponent::runInstall()
         button->setVisible (false);
 
     selectAllButton->setVisible (false);
-    installButton->setVisible (! session.runSucceeded());
-
-    if (! installButton->isVisible() && installButton->hasKeyboardFocus (false))
-        grabKeyboardFocus();
-
+    screenChangedAt = juce::Time::getMillisecondCounter();
+    helpLabel->setText ({}, juce::dontSendNotification);
     repaint();
 }
 
@@ -249,6 +261,8 @@ void MainComponent::returnToSelection()
 
     selectAllButton->setVisible (true);
     installButton->setVisible (true);
+    screenChangedAt = juce::Time::getMillisecondCounter();
+    helpLabel->setText ({}, juce::dontSendNotification);
     repaint();
 }
 
@@ -296,6 +310,12 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
             modifierChanged (i, now[(size_t) i]);
 
     modifierBits = now;
+}
+
+bool MainComponent::installActive() const
+{
+    return session.installFinished
+           || std::any_of (session.formatSelected.begin(), session.formatSelected.end(), [] (bool on) { return on; });
 }
 
 bool MainComponent::shiftHeldNow() const
@@ -346,8 +366,11 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
         return ScreenTexts::confirmUninstallHelp (selected);
     }
 
+    if (name == "INSTALL" && ! installActive())
+        return ScreenTexts::nothingSelectedHelp();
+
     if (name == "INSTALL")
-        return ScreenTexts::installHelp (session.installFinished);
+        return ScreenTexts::installHelp (session.installFinished, ! session.runSucceeded());
 
     return {};
 }

@@ -92,6 +92,7 @@ public:
     std::unique_ptr<CornerGrip> cornerGrip;
     std::vector<std::unique_ptr<juce::Drawable>> formatIcons; // in format table order
     std::unique_ptr<juce::Drawable> installIcon;
+    std::unique_ptr<juce::Drawable> successIcon; // beside the headline of a run that went well
     std::unique_ptr<juce::Drawable> logo;
 
     // The install pill's caption as last painted, and as it was when the pill was last pressed. Shift's
@@ -99,6 +100,14 @@ public:
     // pill that still read INSTALL.
     bool installPillReadsUninstall = false;
     bool uninstallWhenReleased = false;
+
+    // Clicks within this time of the screen changing (a run finishing, the way back) are ignored: the
+    // second click of a double-click must not skip the result.
+    int clickGuardMilliseconds = 300;
+    juce::uint32 screenChangedAt = 0;
+
+    // The pill does nothing (and is drawn dimmed) before a run while no format is selected.
+    bool installActive() const;
 
     // Whether Shift is held on the keyboard at this moment (nothing when it cannot be told); asks the X
     // server unless a test puts its own answer here.
@@ -130,6 +139,7 @@ private:
     void runInstall();
     void armUninstall();
     void cancelUninstallUnlessPillFocused();
+    void showHelpOfFocusedControl();
     void returnToSelection();
     void openExtra (size_t index);
     void setMainControlsFocusable (bool focusable);

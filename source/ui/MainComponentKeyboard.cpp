@@ -22,6 +22,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         {
             showFocusRing = true;
             next->grabKeyboardFocus();
+            showHelpOfFocusedControl();
             repaint();
         }
 
@@ -78,7 +79,20 @@ void MainComponent::focusOfChildComponentChanged (FocusChangeType)
 {
     refreshShiftFromKeyboard();
     cancelUninstallUnlessPillFocused();
+    showHelpOfFocusedControl();
     repaint();
+}
+
+void MainComponent::showHelpOfFocusedControl()
+{
+    // A keyboard user reads the same help line that hovering shows.
+    auto* focused = getCurrentlyFocusedComponent();
+
+    if (! showFocusRing || focused == nullptr || focused->getParentComponent() != this)
+        return;
+
+    if (const auto text = helpTextFor (focused->getName()); text.isNotEmpty())
+        helpLabel->setText (text, juce::dontSendNotification);
 }
 
 void MainComponent::cancelUninstallUnlessPillFocused()

@@ -98,33 +98,34 @@ void MainComponent::paintRunResult (juce::Graphics& g)
 {
     const auto u = layoutUnit;
     const auto area = ScreenLayout::result.scaled (u);
+    const auto succeeded = session.runSucceeded();
 
-    if (session.runSucceeded())
+    // The headline names the run's kind; after a success a check mark stands before it.
+    const auto headline = ScreenTexts::runHeadline (succeeded, session.runWasUninstall);
+    const auto headlineFont = fontOfHeight (8.0f * u);
+    auto headlineArea = area.withHeight (12.0f * u);
+
+    if (succeeded && successIcon != nullptr)
     {
-        if (installIcon != nullptr)
-        {
-            installIcon->replaceColour (colorDark2, colorHighlight1);
-            installIcon->drawWithin (g, area.reduced (12.0f * u), juce::RectanglePlacement::centred, 1.0f);
-            installIcon->replaceColour (colorHighlight1, colorDark2);
-        }
-
-        g.setColour (colorLight1);
-        g.setFont (fontOfHeight (8.0f * u));
-        g.drawText (ScreenTexts::runHeadline (true, session.runWasUninstall),
-                    area,
-                    juce::Justification::centredBottom,
-                    true);
-        return;
+        const auto iconSide = 8.0f * u, gap = 2.0f * u;
+        const auto width = iconSide + gap + headlineFont.getStringWidthFloat (headline);
+        auto row = headlineArea.withSizeKeepingCentre (width, headlineArea.getHeight());
+        successIcon->drawWithin (g,
+                                 row.removeFromLeft (iconSide).withSizeKeepingCentre (iconSide, iconSide),
+                                 juce::RectanglePlacement::centred,
+                                 1.0f);
+        row.removeFromLeft (gap);
+        headlineArea = row.withWidth (row.getWidth() + u); // room for rounding: the words never shorten
     }
 
-    // A run that failed for some format says which, and why; the formats that worked are on disk.
-    g.setColour (colorHighlight4);
-    g.setFont (fontOfHeight (8.0f * u));
-    g.drawText (ScreenTexts::runHeadline (false, session.runWasUninstall),
-                area.withHeight (12.0f * u),
-                juce::Justification::centred,
+    g.setColour (succeeded ? colorLight1 : colorHighlight4);
+    g.setFont (headlineFont);
+    g.drawText (headline,
+                headlineArea,
+                succeeded ? juce::Justification::centredLeft : juce::Justification::centred,
                 true);
 
+    // One line per format the run was asked to do: what it did, or why it failed.
     g.setFont (fontOfHeight (3.5f * u));
     auto line = area.withTrimmedTop (14.0f * u).withHeight (5.0f * u);
 
@@ -136,7 +137,7 @@ void MainComponent::paintRunResult (juce::Graphics& g)
             continue;
 
         g.setColour (result.succeeded() ? colorLight2 : colorHighlight4);
-        g.drawText (ScreenTexts::runResultLine ((int) i, result, session.runWasUninstall),
+        g.drawText (ScreenTexts::runResultLine ((int) i, result, session.runWasUninstall, session.product.version),
                     line,
                     juce::Justification::centred,
                     true);

@@ -34,7 +34,7 @@ MainWindow::MainWindow (const juce::String& name)
 
     setUsingNativeTitleBar (true);
     setResizable (true, false);
-    setResizeLimits (200, 200, 1 << 14, 1 << 14);
+    setResizeLimits (WindowSizing::minimumSide, WindowSizing::minimumSide, 1 << 14, 1 << 14);
 
     // The content keeps its own size: the window may be wider or taller (maximised) around it.
     setContentOwned (new MainComponent(), false);
@@ -88,7 +88,9 @@ void MainWindow::resized()
     if (auto* content = getContentComponent())
         content->setBounds (WindowSizing::centredSquare (getLocalBounds()));
 
-    if (getWidth() == getHeight())
+    // The framework's size hint to the window manager leaves the frame out, so a window manager may settle
+    // a few pixels below the smallest side; the timer brings such a square back up to it.
+    if (getWidth() == getHeight() && getWidth() >= WindowSizing::minimumSide)
     {
         settledSide = getWidth();
         stopTimer();
@@ -115,10 +117,10 @@ void MainWindow::timerCallback()
     stopTimer();
 
     // A maximised window keeps the window manager's size; its content stays a centred square.
-    if (getWidth() == getHeight() || isMaximisedByWindowManager())
+    if ((getWidth() == getHeight() && getWidth() >= WindowSizing::minimumSide) || isMaximisedByWindowManager())
         return;
 
     const auto side = settledSide > 0 ? WindowSizing::squareSideAfter (settledSide, getWidth(), getHeight())
                                       : juce::jmin (getWidth(), getHeight());
-    setSize (side, side);
+    setSize (juce::jmax (side, WindowSizing::minimumSide), juce::jmax (side, WindowSizing::minimumSide));
 }

@@ -11,6 +11,9 @@ namespace WindowSizing
 // The side that the main screen is designed for, in the desktop's logical pixels.
 constexpr int designSide = 600;
 
+// The smallest side the window may take: below it the smallest labels would be too small to read.
+constexpr int minimumSide = 360;
+
 // The square that follows a resize from a square of settledSide to width x height: the side the user
 // moved (an edge drag moves one), or the one that moved further (a corner drag); a tie takes the width.
 int squareSideAfter (int settledSide, int width, int height);

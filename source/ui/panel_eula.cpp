@@ -9,6 +9,9 @@ panel_eula::panel_eula (juce::String text)
     addAndMakeVisible (*editor);
     editor->setMultiLine (true, true);
 
+    // Read, selected and copied, never changed.
+    editor->setReadOnly (true);
+
     // Escape reaches the host, which closes the panel.
     editor->setEscapeAndReturnKeysConsumed (false);
     editor->setText (text, true);

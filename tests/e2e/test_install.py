@@ -29,6 +29,23 @@ def lv2_plugin_uri():
     return re.search(r"<([^>]+)>\s+a\s+lv2:Plugin", manifest).group(1)
 
 
+def headline_box(result_rect, u):
+    rx, ry, rw, _ = result_rect
+    return (rx, ry, rw, int(12 * u))
+
+
+def headline_width(image, result_rect, u):
+    """Width of what the result's headline row shows (the check mark and the words)."""
+    box = image.crop(*headline_box(result_rect, u)).bbox_not(DARK1)
+    return box[2] if box else 0
+
+
+def outcome_line(image, index, u):
+    """The index-th outcome line below the headline: (orange pixels, whether light text is there)."""
+    line = image.crop(*to_pixels((4, 42 + 5 * index, 92, 5), u))
+    return line.count(ORANGE, 30), line.count(LIGHT2, 30) > 30
+
+
 class InstallTest(EndToEndTest):
     def bundle(self, fmt):
         return bundle_path(self.home, fmt)
@@ -116,9 +133,10 @@ class InstallTest(EndToEndTest):
             wait_until(lambda: self.bundle(fmt).exists(), timeout=30, what="the %s bundle" % fmt)
         # The run is synchronous: once the screen has left its normal state, every bundle is complete.
         app.park_pointer()
-        app.wait_screen(lambda image: not any(row_outlined(image, f, app.unit()) for f in FORMATS) and
-                        close_to(row_fill(image, "CLAP", app.unit()), DARK1, 6),
-                        timeout=30, what="the screen after the run", name="installed")
+        installed = app.wait_screen(lambda image: not any(row_outlined(image, f, app.unit()) for f in FORMATS) and
+                                    close_to(row_fill(image, "CLAP", app.unit()), DARK1, 6),
+                                    timeout=30, what="the screen after the run", name="installed")
+        installed_headline = headline_width(installed, app.rect("RESULT"), app.unit())
         for fmt in FORMATS:
             self.assert_bundle_matches_archive(fmt)
         self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
@@ -143,11 +161,45 @@ class InstallTest(EndToEndTest):
         for fmt in ("VST3", "CLAP"):
             wait_until(lambda: not self.bundle(fmt).exists() and not self.bundle(fmt).is_symlink(), timeout=30,
                        what="the %s bundle to be removed" % fmt)
-        app.screenshot("uninstalled")
+        # "UNINSTALLED" (wider than "INSTALLED") beside the check mark, then "VST3: removed" and "CLAP: removed".
+        app.park_pointer()
+        image = app.wait_screen(
+            lambda image: headline_width(image, app.rect("RESULT"), u) > installed_headline + 2 * u and
+            [outcome_line(image, i, u) for i in range(3)] == [(0, True), (0, True), (0, False)],
+            timeout=30, what="the uninstall's result", name="uninstalled")
+        headline = image.crop(*headline_box(app.rect("RESULT"), u))
+        self.assertGreater(headline.count(GREEN, 16), 200, "a green check mark beside the headline")
         for fmt in FORMATS:
             self.assertTrue(install_folder(self.home, fmt).is_dir(), "uninstall keeps the install folder")
         self.assert_bundle_matches_archive("LV2")
         self.assertEqual(self.lv2ls(), [lv2_plugin_uri()])
+
+    def test_install_is_inactive_and_dimmed_while_nothing_is_selected(self):
+        app = self.desktop.start_app()
+        app.wait_selection(set(), name="nothing-selected")
+        x, y, w, h = app.rect("INSTALL")
+        app.park_pointer()
+        dimmed = app.screenshot("dimmed").pixel(x + 2, y + h // 2)
+        self.assertFalse(close_to(dimmed, IDLE_PILL, 12), "the pill is drawn dimmed: %s" % (dimmed,))
+        self.assertLess(sum(dimmed), sum(IDLE_PILL))
+
+        # Neither a click nor a Return on it starts a run: the rows stay and nothing is written.
+        app.click_on("INSTALL")
+        app.click_on("NEUTRAL")
+        app.key(*["Tab"] * 8, "Return")  # SELECT ALL, the three rows, EULA, WEBSITE, SETTINGS, then INSTALL
+        time.sleep(0.5)  # nothing to wait for: a run of nothing would have finished by now
+        app.park_pointer()
+        image = app.wait_selection(set(), name="still-the-formats")
+        self.assertTrue(close_to(row_fill(image, "VST3", app.unit()), NOT_INSTALLED_FILL, 6), "the rows stay")
+        for fmt in FORMATS:
+            self.assertFalse(install_folder(self.home, fmt).exists(), fmt)
+
+        # A selected format makes it active again.
+        app.click_on("CLAP")
+        app.wait_selection({"CLAP"})
+        app.park_pointer()
+        app.wait_screen(lambda image: close_to(image.pixel(x + 2, y + h // 2), IDLE_PILL, 6),
+                        what="the pill drawn as usual", name="active")
 
     def test_a_waiting_uninstall_is_cancelled_by_a_click_elsewhere_or_by_time(self):
         (self.home / ".clap").mkdir()
@@ -199,13 +251,16 @@ class InstallTest(EndToEndTest):
         x, y, w, h = app.rect("INSTALL")
         self.assertTrue(close_to(image.pixel(x + 2, y + h // 2), IDLE_PILL, 6), "INSTALL stays on the screen")
 
-        # INSTALL leads back to the formats: the failed one selected again, the installed one shown as such.
+        # The pill (DONE) leads back to the formats: the failed one selected again, the installed one shown as
+        # such. Clicks within 300 ms of the screen changing are ignored, so the test lets that time pass.
+        time.sleep(0.4)
         app.click_on("INSTALL")
         app.wait_selection({"VST3"}, name="back-to-the-formats")
         image = app.screenshot()
         self.assertTrue(close_to(row_fill(image, "CLAP", u), INSTALLED_FILL, 6), row_fill(image, "CLAP", u))
 
         install_folder(self.home, "VST3").unlink()
+        time.sleep(0.4)
         app.click_on("INSTALL")
         wait_until(lambda: self.bundle("VST3").is_dir(), timeout=30, what="the VST3 bundle on the second try")
         app.park_pointer()
@@ -213,12 +268,30 @@ class InstallTest(EndToEndTest):
                                   what="the success screen", name="second-try")
         self.assert_bundle_matches_archive("VST3")
 
-        # After a success INSTALL is inactive: the screen stays.
+        self.assertEqual(outcome_line(success, 0, u), (0, True), "VST3: installed 2.3.0")
+
+        # After a success the pill (DONE) leads back to the formats, with nothing selected and both installed.
+        time.sleep(0.4)
         app.click_on("INSTALL")
-        time.sleep(0.5)
+        image = app.wait_selection(set(), name="back-after-success")
+        for fmt in ("VST3", "CLAP"):
+            self.assertTrue(close_to(row_fill(image, fmt, u), INSTALLED_FILL, 6), (fmt, row_fill(image, fmt, u)))
+
+    def test_a_double_click_on_install_keeps_the_failure_screen(self):
+        install_folder(self.home, "VST3").write_bytes(b"not a folder")
+        app = self.desktop.start_app()
+        app.click_on("VST3")
+        app.wait_selection({"VST3"})
+        u = app.unit()
+        x, y, w, h = app.rect("INSTALL")
+        app.move(x + w // 2, y + h // 2)
+        app.xdotool("click", "--repeat", 2, "--delay", 40, 1)
+        time.sleep(1)  # the second click has long arrived: it must not have led back to the formats
         app.park_pointer()
-        app.wait_screen(lambda image: image.crop(*app.rect("RESULT")).data == success.crop(*app.rect("RESULT")).data,
-                        what="the success screen to stay")
+        image = app.wait_screen(lambda image: outcome_line(image, 0, u)[0] > 30, timeout=30,
+                                what="the VST3 failure line", name="failure-kept")
+        self.assertGreater(image.crop(*headline_box(app.rect("RESULT"), u)).count(ORANGE, 30), 100, "INSTALL FAILED")
+        self.assertFalse(row_outlined(image, "VST3", u), "the formats are not shown again")
 
 
 if __name__ == "__main__":

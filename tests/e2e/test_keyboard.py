@@ -53,6 +53,25 @@ class KeyboardTest(EndToEndTest):
         app.wait_screen(lambda image: not self.ring_owner(app, image, READING_ORDER), what="the ring to hide on a click",
                         name="ring-hidden")
 
+    def test_keyboard_focus_shows_the_help_line_that_hovering_shows(self):
+        (self.home / ".vst3").mkdir()
+        (self.home / ".vst3" / "Quillon.vst3").mkdir()
+        app = self.start()
+        help_box = app.rect("HELP")
+
+        for name in ("VST3", "WEBSITE"):
+            with self.subTest(name=name):
+                app.click_on("NEUTRAL")
+                app.park_pointer()
+                before = app.screenshot(name + "-before").crop(*help_box)
+                self.tab_to(app, name)
+                focused = app.wait_screen(lambda image: image.crop(*help_box).differing_pixels(before) > 20,
+                                          what="the help line of the focused " + name, name=name + "-focused")
+                app.hover_on(name)
+                app.wait_screen(lambda image: image.crop(*help_box).data == focused.crop(*help_box).data,
+                                what="the same help line on hovering " + name, name=name + "-hovered")
+                app.park_pointer()
+
     def test_return_and_space_press_and_release_like_a_click(self):
         app = self.start()
         u = app.unit()

@@ -2,8 +2,9 @@
 import unittest
 import zipfile
 
-from harness import (DARK1, FORMATS, GREEN, IDLE_PILL, INSTALLED_FILL, LIGHT1, NOT_INSTALLED_FILL, ORANGE,
-                     EndToEndTest, bundle_path, close_to, payload_archive, product_config, row_fill, top_bar_rows)
+from harness import (DARK1, FORMATS, GREEN, IDLE_PILL, INSTALLED_FILL, LIGHT1, LIGHT2, NOT_INSTALLED_FILL, ORANGE,
+                     EndToEndTest, bundle_path, close_to, payload_archive, product_config, row_fill, to_pixels,
+                     top_bar_rows)
 
 
 class MainScreenTest(EndToEndTest):
@@ -108,30 +109,37 @@ class MainScreenTest(EndToEndTest):
         app.wait_selection(set(FORMATS), name="all-selected")
         app.click_on("INSTALL")
 
+        # The headline row: a green check mark and "INSTALLED" in light text beside it, centred together.
         rx, ry, rw, rh = app.rect("RESULT")
-        icon_box = (rx + int(12 * u), ry + int(12 * u), rw - int(24 * u), rh - int(24 * u))
-        image = app.wait_screen(lambda im: im.crop(*icon_box).count(GREEN, 16) > 200, timeout=40,
-                                what="the green install icon of the success state", name="success")
+        headline_box = (rx, ry, rw, int(12 * u))
+        image = app.wait_screen(lambda im: im.crop(*headline_box).count(GREEN, 16) > 200, timeout=40,
+                                what="the green check mark of the success state", name="success")
         for fmt in FORMATS:
             self.assertTrue(self.bundle(fmt).exists(), fmt)
 
-        # "SUCCESS!" in light text below the icon, centred; no failure colour anywhere in the area.
-        headline = image.crop(rx, icon_box[1] + icon_box[3], rw, ry + rh - icon_box[1] - icon_box[3])
+        headline = image.crop(*headline_box)
         self.assertGreater(headline.count(LIGHT1, 24), 100)
         left, _, width, _ = headline.bbox_not(DARK1)
         self.assertLess(abs(left + width / 2 - rw / 2), 12)
         self.assertEqual(image.crop(rx, ry, rw, rh).count(ORANGE, 40), 0)
 
+        # Below it one light line per format ("VST3: installed 2.3.0", ...), in table order.
+        for index, fmt in enumerate(FORMATS):
+            line = image.crop(*to_pixels((4, 42 + 5 * index, 92, 5), u))
+            self.assertGreater(line.count(LIGHT2, 30), 30, fmt)
+
         # No format rows and no SELECT ALL: their places show the background.
         for fmt in ("VST3", "CLAP"):
-            self.assertTrue(image.crop(*app.rect(fmt)).is_uniform(DARK1), fmt)
+            self.assertEqual(image.crop(*app.rect(fmt)).count(INSTALLED_FILL, 10), 0, fmt)
         lx, ly, _, lh = app.rect("LV2")
         self.assertTrue(image.crop(lx, ly, int(10 * u), lh).is_uniform(DARK1), "LV2 row")
         self.assertTrue(image.crop(*app.rect("SELECT_ALL")).is_uniform(DARK1), "SELECT ALL")
 
-        # The install pill stays, in its idle shade although the pointer is still on it.
+        # The pill stays as DONE, the way back: it answers the pointer, and shows its idle shade once parked.
         px, py, pw, ph = app.rect("INSTALL")
-        self.assertTrue(close_to(image.pixel(px + int(0.75 * u), py + ph // 2), IDLE_PILL, 6))
+        app.park_pointer()
+        app.wait_screen(lambda im: close_to(im.pixel(px + int(0.75 * u), py + ph // 2), IDLE_PILL, 6),
+                        what="the DONE pill in its idle shade", name="done-idle")
 
     def test_run_with_an_unwritable_format_shows_the_failure_and_keeps_the_others(self):
         blocker = self.home / "not-a-folder"
@@ -167,6 +175,8 @@ class MainScreenTest(EndToEndTest):
 
     def test_resizing_to_900_scales_the_screen(self):
         app = self.desktop.start_app()
+        app.click_on("CLAP")  # INSTALL is drawn as usual only with something to install
+        app.wait_selection({"CLAP"})
         app.park_pointer()
         small = app.screenshot("600")
         self.assertEqual(top_bar_rows(small), 6)

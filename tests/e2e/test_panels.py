@@ -94,6 +94,8 @@ class PanelTest(EndToEndTest):
     def test_support_links_reach_the_desktop_with_the_configured_addresses(self):
         config = product_config()
         app = self.desktop.start_app()
+        app.click_on("VST3")  # so that INSTALL below the panel would have something to do
+        app.wait_selection({"VST3"})
         self.open_panel(app, "SUPPORT", "support")
 
         app.click_on("DISCORD")
@@ -126,7 +128,8 @@ class PanelTest(EndToEndTest):
         self.assertEqual(len(self.desktop.calls("xdg-open")), 2)
         self.assertTrue(panel_covers(app.screenshot("clicked-below"), app.unit()))
         self.close_panel(app, "closed")
-        app.wait_selection(set())
+        app.wait_selection({"VST3"})
+        self.assertFalse((self.home / ".vst3").exists(), "no install ran")
 
     def test_browse_changes_the_folder_the_settings_file_and_the_status(self):
         settings = self.home / "Music" / "Veltrona" / "PluginManagerSettings.txt"

@@ -35,6 +35,14 @@ class WindowTest(EndToEndTest):
                          % (width, height))
         self.assertGreater(width, w)
 
+    def test_the_window_never_shrinks_below_360(self):
+        app = self.desktop.start_app()
+        before = app.size()
+        app.resize(200, 200)
+        width, height = app.wait_size(lambda size: size != before, what="a new size after asking for 200x200")
+        app.screenshot("smallest")
+        self.assertEqual((width, height), (360, 360))
+
     def drag_and_settle(self, app, start, delta, expected, what):
         samples = []
         app.drag_screen(start, (start[0] + delta[0], start[1] + delta[1]), samples=samples)

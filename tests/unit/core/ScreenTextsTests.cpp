@@ -40,17 +40,23 @@ TEST (ScreenTexts, RunResultLinesNameEveryAttemptedFormatInTableOrder)
     const std::array<FormatResult, numFormats> results{
         { failedWith (InstallError::folderIsFile), succeeded(), {} }
     };
-    EXPECT_EQ (ScreenTexts::runResultLines (results, false),
-               juce::StringArray ({ "VST3: install folder is a file", "CLAP: installed" }));
-    EXPECT_EQ (ScreenTexts::runResultLines (results, true),
-               juce::StringArray ({ "VST3: install folder is a file", "CLAP: uninstalled" }));
+    EXPECT_EQ (ScreenTexts::runResultLines (results, false, "2.3.0"),
+               juce::StringArray ({ "VST3: install folder is a file", "CLAP: installed 2.3.0" }));
+    EXPECT_EQ (ScreenTexts::runResultLines (results, true, "2.3.0"),
+               juce::StringArray ({ "VST3: install folder is a file", "CLAP: removed" }));
+
+    const std::array<FormatResult, numFormats> allWent{ { succeeded(), {}, succeeded() } };
+    EXPECT_EQ (ScreenTexts::runResultLines (allWent, true, "2.3.0"),
+               juce::StringArray ({ "VST3: removed", "LV2: removed" }));
 
     EXPECT_EQ (ScreenTexts::confirmUninstallHelp ({ "VST3", "CLAP" }),
                "Click again to remove VST3, CLAP. Anything else cancels");
     EXPECT_EQ (ScreenTexts::confirmUninstallHelp ({}),
                "Click again to remove nothing (no format is selected). Anything else cancels");
 
-    EXPECT_EQ (ScreenTexts::runHeadline (true, true), "SUCCESS!");
+    // The headline names the run's kind, whatever the outcome.
+    EXPECT_EQ (ScreenTexts::runHeadline (true, false), "INSTALLED");
+    EXPECT_EQ (ScreenTexts::runHeadline (true, true), "UNINSTALLED");
     EXPECT_EQ (ScreenTexts::runHeadline (false, false), "INSTALL FAILED");
     EXPECT_EQ (ScreenTexts::runHeadline (false, true), "UNINSTALL FAILED");
 }

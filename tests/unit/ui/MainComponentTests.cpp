@@ -7,6 +7,7 @@
 #include "panel_eula.h"
 #include "panel_settings.h"
 #include "panel_support.h"
+#include "ScreenTexts.h"
 
 #include <optional>
 
@@ -189,14 +190,30 @@ TEST_F (MainScreen, DispatchesCommandsByButtonName)
     EXPECT_EQ (main.getNumChildComponents(), 13);
 }
 
-TEST_F (MainScreen, InstallWithNothingSelectedStillFinishesTheRun)
+TEST_F (MainScreen, InstallIsInactiveAndDimmedWhileNothingIsSelected)
 {
     MainComponent main;
-    main.buttonClicked (main.installButton.get());
+    const juce::Rectangle<int> pill (520, 445, 52, 52);
+    const auto inactive = render (main).getClippedImage (pill);
 
+    // A click, a Return (the same call) and a Shift press all do nothing; the help line says why.
+    main.buttonClicked (main.installButton.get());
+    main.uninstallWhenReleased = true;
+    main.buttonClicked (main.installButton.get());
+    EXPECT_FALSE (main.session.installFinished);
+    EXPECT_FALSE (main.uninstallArmed);
+    EXPECT_TRUE (main.installButton->isVisible());
+    EXPECT_EQ (main.helpTextFor ("INSTALL"), ScreenTexts::nothingSelectedHelp());
+
+    // With a format selected the pill is drawn brighter, and a run finishes and hides the rows.
+    main.buttonClicked (main.formatButtons[LV2].get());
+    const auto active = render (main).getClippedImage (pill);
+    EXPECT_GT (active.getPixelAt (2, 30).getBrightness(), inactive.getPixelAt (2, 30).getBrightness() + 0.1f);
+    EXPECT_EQ (main.helpTextFor ("INSTALL"), ScreenTexts::installHelp (false));
+
+    main.buttonClicked (main.installButton.get());
     EXPECT_TRUE (main.session.installFinished);
     EXPECT_TRUE (main.session.runSucceeded());
-    EXPECT_FALSE (main.installButton->isVisible());
     EXPECT_FALSE (main.selectAllButton->isVisible());
     for (auto& button : main.formatButtons)
         EXPECT_FALSE (button->isVisible());
@@ -204,6 +221,7 @@ TEST_F (MainScreen, InstallWithNothingSelectedStillFinishesTheRun)
     for (auto& button : main.extraButtons)
         EXPECT_TRUE (button->isVisible());
 
+    EXPECT_TRUE (home.getChildFile (".lv2/Quillon.lv2").isDirectory());
     EXPECT_FALSE (home.getChildFile (".vst3/Quillon.vst3").exists());
 }
 
@@ -299,6 +317,7 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
     MainComponent main;
     writeFile (".clap/Quillon.clap", "clap");
     main.refreshStatus(); // no event loop runs here to hear the change
+    main.session.formatSelected[LV2] = true; // the pill's help while it has something to do
 
     const std::vector<std::pair<juce::Button*, juce::String>> cases{
         { main.extraButtons[0].get(), "Click to read End-User License Agreement" },
@@ -429,6 +448,7 @@ TEST_F (MainScreen, ShiftChangesTheInstallCaptionOnly)
     MainComponent main;
     const juce::Rectangle<int> caption (500, 503, 92, 20);
     const juce::Rectangle<int> pill (520, 445, 52, 52);
+    main.session.formatSelected[VST3] = true; // an active pill
 
     const auto installImage = render (main);
     main.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
@@ -452,12 +472,16 @@ TEST_F (MainScreen, ShiftChangesTheInstallCaptionOnly)
 TEST_F (MainScreen, PaintsSuccessAndFailureResults)
 {
     MainComponent main;
+    main.session.formatSelected[CLAP] = true;
     main.buttonClicked (main.installButton.get());
+    ASSERT_TRUE (home.getChildFile (".clap/Quillon.clap").exists());
     const auto success = render (main);
 
     const juce::Rectangle<int> resultArea (24, 168, 552, 228);
-    EXPECT_TRUE (areaContains (success, resultArea, colorHighlight1)) << "green install icon";
-    EXPECT_TRUE (areaContains (success, resultArea, colorLight1)) << "SUCCESS!";
+    const juce::Rectangle<int> headline (24, 168, 552, 72), firstLine (24, 252, 552, 30);
+    EXPECT_TRUE (areaContains (success, headline, colorHighlight1)) << "green check mark";
+    EXPECT_TRUE (areaContains (success, headline, colorLight1)) << "INSTALLED";
+    EXPECT_TRUE (areaContains (success, firstLine, colorLight2)) << "CLAP: installed 2.3.0";
     EXPECT_FALSE (areaContains (success, resultArea, colorHighlight4));
     EXPECT_TRUE (colourNear (success.getPixelAt (285, 300), colorDark1)) << "no format rows";
     EXPECT_TRUE (colourNear (success.getPixelAt (500, 140), colorDark1)) << "no SELECT ALL";
@@ -468,6 +492,18 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     EXPECT_TRUE (areaContains (failure, resultArea, colorHighlight4)) << "failure headline";
     EXPECT_FALSE (areaContains (failure, resultArea, colorHighlight1)) << "no green icon";
     EXPECT_TRUE (areaContains (failure, { 24, 252, 552, 30 }, colorHighlight4)) << "the failed format's line";
+
+    // A confirmed uninstall of the installed CLAP: the same check mark, headline and line.
+    MainComponent again;
+    ASSERT_TRUE (again.session.formatSelected[CLAP]);
+    again.uninstallArmed = true;
+    again.buttonClicked (again.installButton.get());
+    ASSERT_TRUE (again.session.runWasUninstall);
+    EXPECT_FALSE (home.getChildFile (".clap/Quillon.clap").exists());
+    const auto removed = render (again);
+    EXPECT_TRUE (areaContains (removed, headline, colorHighlight1)) << "green check mark";
+    EXPECT_TRUE (areaContains (removed, headline, colorLight1)) << "UNINSTALLED";
+    EXPECT_TRUE (areaContains (removed, firstLine, colorLight2)) << "CLAP: removed";
 }
 
 TEST_F (MainScreen, FormatHelpFollowsTheBundlesOnDisk)
@@ -517,8 +553,10 @@ TEST_F (MainScreen, KeyboardWalksTheMainScreenInReadingOrderAndOnlyTheTopPanel)
     EXPECT_FALSE (main.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "nothing to close";
 
     // After a run the hidden rows drop out of the order.
+    main.session.formatSelected[LV2] = true;
     main.buttonClicked (main.installButton.get());
-    EXPECT_EQ (names (main.keyboardControls()), "EULA WEBSITE SETTINGS MANUAL SUPPORT CHANGES");
+    EXPECT_EQ (names (main.keyboardControls()), "EULA WEBSITE SETTINGS INSTALL MANUAL SUPPORT CHANGES")
+        << "DONE leads back by keyboard too";
 }
 
 TEST_F (MainScreen, TabStepsRoundTheChainInBothDirections)
@@ -693,18 +731,32 @@ TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFor
     main.installButton->setState (juce::Button::buttonOver);
     EXPECT_EQ (main.helpLabel->getText(), "Click to return to the formats and try again");
 
+    // The second click of a double-click, right after the screen changed, is ignored: the failure stays.
+    main.buttonClicked (main.installButton.get());
+    ASSERT_TRUE (main.session.installFinished);
+    const auto settle = [&main] { main.screenChangedAt -= (juce::uint32) main.clickGuardMilliseconds; };
+    settle();
+
     main.buttonClicked (main.installButton.get());
     EXPECT_FALSE (main.session.installFinished);
     EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, false, false })) << "the failed format again";
     EXPECT_TRUE (main.formatButtons[CLAP]->isVisible());
     EXPECT_TRUE (main.selectAllButton->isVisible());
 
-    // The second try succeeds; then the pill has nothing more to do.
+    // The second try succeeds; then the pill (DONE) leads back to the formats, with nothing selected.
     home.getChildFile (".vst3").deleteFile();
+    settle();
     main.buttonClicked (main.installButton.get());
     EXPECT_TRUE (main.session.runSucceeded());
     EXPECT_TRUE (home.getChildFile (".vst3/Quillon.vst3").isDirectory());
-    EXPECT_FALSE (main.installButton->isVisible());
+    EXPECT_TRUE (main.installButton->isVisible());
+    EXPECT_EQ (main.helpTextFor ("INSTALL"), "Click to return to the formats");
+
+    settle();
+    main.buttonClicked (main.installButton.get());
+    EXPECT_FALSE (main.session.installFinished);
+    EXPECT_TRUE (main.formatButtons[VST3]->isVisible());
+    EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, false, false }));
 }
 
 TEST_F (MainScreen, AnEmptyOrRelativeHomeIsNoHomeFolderAndNothingIsWritten)

@@ -232,7 +232,7 @@ TEST_F (PanelTest, FramePaintsBackgroundAndACloseMarkThatBrightensOnHover)
 }
 
 //==============================================================================
-TEST_F (PanelTest, LicenceShowsTheTextWrappedAndEditableWithoutOutline)
+TEST_F (PanelTest, LicenceShowsTheTextWrappedReadOnlyAndSelectableWithoutOutline)
 {
     const juce::String text = "First paragraph, one long line.\n\nSecond paragraph.";
     panel_eula panel (text);
@@ -243,8 +243,20 @@ TEST_F (PanelTest, LicenceShowsTheTextWrappedAndEditableWithoutOutline)
 
     EXPECT_EQ (editor.getText(), text);
     EXPECT_TRUE (editor.isMultiLine());
-    EXPECT_FALSE (editor.isReadOnly());
+    EXPECT_TRUE (editor.isReadOnly());
     EXPECT_EQ (editor.findColour (juce::TextEditor::outlineColourId), colorDark1);
+
+    // Typing, Delete and BackSpace change nothing; the text can still be selected (and so copied).
+    editor.moveCaretToTop (false);
+    for (const auto& key : { juce::KeyPress ('x'),
+                             juce::KeyPress (juce::KeyPress::deleteKey),
+                             juce::KeyPress (juce::KeyPress::backspaceKey),
+                             juce::KeyPress (juce::KeyPress::returnKey) })
+        editor.keyPressed (key);
+    EXPECT_EQ (editor.getText(), text);
+    EXPECT_TRUE (editor.getWantsKeyboardFocus());
+    editor.setHighlightedRegion ({ 0, 5 });
+    EXPECT_EQ (editor.getHighlightedText(), "First");
     EXPECT_EQ (editor.findColour (juce::TextEditor::focusedOutlineColourId), colorDark1);
     EXPECT_EQ (editor.findColour (juce::TextEditor::textColourId), colorLight2);
 }
