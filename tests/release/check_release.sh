@@ -125,7 +125,7 @@ set +e
 output="$(vl_in_root "$current_root" -- env -u DISPLAY HOME="$guest/home" "$guest/vl_installer" 2>&1)"
 status=$?
 set -e
-[ "$status" -eq 1 ] && [ "$output" = "no X display (DISPLAY is not set); see --help for the command line" ] ||
+[ "$status" -eq 1 ] && [ "$output" = "vl_installer: no X display (DISPLAY is not set); see --help for the command line" ] ||
     fail "the window without a display gave status $status and: $output"
 echo "Debian 12 bare: --version, --install, --status --json, --uninstall, --add-to-menu and the window's message"
 
