@@ -53,7 +53,34 @@ SettingsFile::ReadOutcome InstallerSession::readOrCreateSettings()
     return SettingsFile::readOrCreate (settingsFile(), installFolders, home);
 }
 
-void InstallerSession::removeStaleStaging() const { InstallEngine::removeStaleStaging (installFolders); }
+void InstallerSession::removeStaleStaging() { addCleanupNotes (InstallEngine::removeStaleStaging (installFolders)); }
+
+void InstallerSession::addCleanupNotes (const std::vector<CleanupNote>& notes)
+{
+    for (const auto& note : notes)
+        if (std::find (cleanupNotes.begin(), cleanupNotes.end(), note) == cleanupNotes.end())
+            cleanupNotes.push_back (note);
+}
+
+juce::StringArray InstallerSession::cleanupLines (size_t first) const
+{
+    juce::StringArray lines;
+
+    for (auto i = first; i < cleanupNotes.size(); ++i)
+    {
+        const auto& note = cleanupNotes[i];
+        auto line = cleanupText (note);
+
+        for (int format = 0; format < numFormats; ++format)
+            if (note.kind != CleanupNote::areaNotRemoved && isConfigured (format)
+                && bundleOf (format).getFullPathName().toStdString() == note.path)
+                line = juce::String (formatTable[(size_t) format].name) + ": " + line;
+
+        lines.add (line);
+    }
+
+    return lines;
+}
 
 void InstallerSession::selectInstalledFormats()
 {
@@ -175,7 +202,16 @@ const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstal
     }
 
     runWasUninstall = uninstall;
-    const auto results = InstallEngine::run (jobs, uninstall, options);
+    auto withNotes = options;
+    withNotes.onCleanupNotes = [this, &options] (const std::vector<CleanupNote>& notes)
+    {
+        addCleanupNotes (notes);
+
+        if (options.onCleanupNotes)
+            options.onCleanupNotes (notes);
+    };
+
+    const auto results = InstallEngine::run (jobs, uninstall, withNotes);
     std::copy (results.begin(), results.end(), runResults.begin());
 
     formatSelected.fill (false);
@@ -197,4 +233,5 @@ void InstallerSession::retryFailedFormats()
 
     runResults = {};
     installFinished = false;
+    resultNotesFrom = cleanupNotes.size();
 }

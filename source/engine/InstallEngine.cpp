@@ -5,6 +5,7 @@
 
 #include "FileOps.h"
 #include "StagingArea.h"
+#include "SwapRecord.h"
 #include "Unpacker.h"
 #include "ZipReader.h"
 
@@ -60,6 +61,7 @@ struct Target
     FileOps::Fd install, placeFolder;
     std::string place; // where staging areas and the run lock live; empty when there is nothing to do on disk
     std::vector<ZipReader::Entry> entries;
+    std::vector<CleanupNote> notes; // what the user hears of this format's staging
 
     Staging::Place stagingPlace() const { return { placeFolder.get(), place }; }
 };
@@ -157,7 +159,117 @@ int syncInstallFolder (const Target& target)
     return FileOps::syncFd (parent.get());
 }
 
-FormatResult install (const Target& target, bool durable)
+// The record of what a run is about to do to the bundle, written into its area before the step, for the
+// next start to finish if the run is killed in the middle.
+int writeRecord (const Target& target, const Staging::Place& place, int area, SwapRecord::Stage stage)
+{
+    SwapRecord::Record record;
+    struct stat folder;
+
+    if (fstat (target.install.get(), &folder) != 0)
+        return errno;
+
+    record.folder =
+        place.path == target.installPath ? "." : target.installPath.substr (target.installPath.rfind ('/') + 1);
+    record.bundle = target.name;
+    record.folderDevice = folder.st_dev;
+    record.folderInode = folder.st_ino;
+    record.stage = stage;
+    return SwapRecord::write (area, record);
+}
+
+// Where neither rename can move the old bundle (the lower layer of an overlay): it is deleted where it is,
+// after the record says so, and the new one, synced in the area, moves in. A kill on the way is finished by
+// the next start; a failed deletion keeps the area, for the next start to try again.
+FormatResult replaceInPlace (const Target& target, const Staging::Place& place, Staging::Area& area)
+{
+    if (const auto error = writeRecord (target, place, area.fd(), SwapRecord::Stage::replaceInPlace); error != 0)
+        return failedWithErrno (error);
+
+    FileOps::hook ("beforeInPlaceRemoval");
+
+    if (const auto error = FileOps::removeTreeAt (target.install.get(), target.name); error != 0)
+    {
+        area.keep();
+        return failedWithErrno (error);
+    }
+
+    FileOps::hook ("afterInPlaceRemoval");
+
+    if (const auto error = FileOps::moveNoReplace (area.fd(), "new", target.install.get(), target.name); error != 0)
+    {
+        area.keep();
+        return failedWithErrno (error);
+    }
+
+    return succeeded();
+}
+
+// The run's own area goes once its part is done; one that cannot is left, and said.
+void removeArea (Target& target, const Staging::Place& place, Staging::Area& area)
+{
+    const auto path = place.path + "/" + area.folderName();
+
+    if (const auto error = area.remove(); error != 0)
+        target.notes.push_back ({ CleanupNote::areaNotRemoved, path, error });
+}
+
+FormatResult installThrough (Target& target, Staging::Place& place, Staging::Area& area, bool durable, bool& retry)
+{
+    retry = false;
+    Unpacker unpacker (area.fd(), "new", durable);
+
+    if (auto result = unpacker.unpack (target.entries); ! result.succeeded())
+        return result;
+
+    // The bytes are on the disk before the bundle's name can point at them.
+    if (durable)
+        if (const auto error = unpacker.syncToDisk(); error != 0)
+            return failedWithErrno (error);
+
+    FileOps::hook ("beforeSwap");
+    const auto recordStage = durable ? SwapRecord::Stage::replace : SwapRecord::Stage::restore;
+    auto error = FileOps::swapIntoPlace (area.fd(),
+                                         "new",
+                                         target.install.get(),
+                                         target.name,
+                                         "old",
+                                         [&] { return writeRecord (target, place, area.fd(), recordStage); });
+
+    if (error == EXDEV)
+    {
+        // A bind mount can share a device number and still refuse the move: stage inside instead.
+        if (place.path != target.installPath)
+        {
+            place = { target.install.get(), target.installPath };
+            retry = true;
+            return succeeded();
+        }
+
+        auto result = replaceInPlace (target, place, area);
+
+        if (! result.succeeded())
+            return result;
+
+        error = 0;
+    }
+
+    if (error != 0)
+        return failedWithErrno (error);
+
+    // From here on the new bundle is the installed one: a later failure is a warning on a success. Its
+    // times were set, and synced, while it was still in the staging area.
+    FileOps::hook ("afterSwap");
+    auto result = succeeded();
+
+    if (durable)
+        if (const auto syncError = syncInstallFolder (target); syncError != 0)
+            warnAbout (result, InstallWarning::notSynced, syncError);
+
+    return result;
+}
+
+FormatResult install (Target& target, bool durable)
 {
     auto place = target.stagingPlace();
 
@@ -168,44 +280,73 @@ FormatResult install (const Target& target, bool durable)
         if (const auto error = area.create (place); error != 0)
             return failedWithErrno (error);
 
-        Unpacker unpacker (area.fd(), "new", durable);
-
-        if (auto result = unpacker.unpack (target.entries); ! result.succeeded())
-            return result;
-
-        // The bytes are on the disk before the bundle's name can point at them.
-        if (durable)
-            if (const auto error = unpacker.syncToDisk(); error != 0)
-                return failedWithErrno (error);
-
-        FileOps::hook ("beforeSwap");
-        const auto error = FileOps::swapIntoPlace (area.fd(), "new", target.install.get(), target.name, "old");
-
-        // A bind mount can share a device number and still refuse the move: stage inside instead.
-        if (error == EXDEV && place.path != target.installPath)
-        {
-            place = { target.install.get(), target.installPath };
-            continue;
-        }
-
-        if (error != 0)
-            return failedWithErrno (error);
-
-        // From here on the new bundle is the installed one: a later failure is a warning on a success. Its
-        // times were set, and synced, while it was still in the staging area.
-        FileOps::hook ("afterSwap");
-        auto result = succeeded();
-
-        if (durable)
-            if (const auto syncError = syncInstallFolder (target); syncError != 0)
-                warnAbout (result, InstallWarning::notSynced, syncError);
+        const auto usedPlace = place;
+        bool retry = false;
+        auto result = installThrough (target, place, area, durable, retry);
 
         // The old bundle, if there was one, now lies in the staging area and goes with it.
-        return result;
+        removeArea (target, usedPlace, area);
+
+        if (! retry)
+            return result;
     }
 }
 
-FormatResult uninstall (const Target& target, bool durable)
+FormatResult uninstallThrough (Target& target, Staging::Place& place, Staging::Area& area, bool durable, bool& retry)
+{
+    retry = false;
+    auto nothingThere = succeeded();
+    nothingThere.foundNothing = true;
+
+    // One rename takes the whole bundle out of the folder that hosts scan; only then is it deleted. If it
+    // cannot be moved, nothing of it is touched.
+    auto error = FileOps::fault ("rename", target.name);
+
+    if (error == 0 && renameat (target.install.get(), target.name.c_str(), area.fd(), "old") != 0)
+        error = errno;
+
+    if (error == EXDEV && place.path != target.installPath)
+    {
+        place = { target.install.get(), target.installPath };
+        retry = true;
+        return succeeded();
+    }
+
+    if (error == EXDEV)
+    {
+        // Nothing can move it (the lower layer of an overlay): it is deleted where it is, and a kill on the
+        // way is finished by the next start from the record.
+        if (const auto recordError = writeRecord (target, place, area.fd(), SwapRecord::Stage::removeInPlace);
+            recordError != 0)
+            return failedWithErrno (recordError);
+
+        FileOps::hook ("beforeInPlaceRemoval");
+
+        if (const auto removeError = FileOps::removeTreeAt (target.install.get(), target.name); removeError != 0)
+        {
+            area.keep();
+            return failedWithErrno (removeError);
+        }
+
+        error = 0;
+    }
+
+    // Another run took it away first.
+    if (error != 0)
+        return error == ENOENT ? nothingThere : failedWithErrno (error);
+
+    // The bundle has left its folder: the uninstall is done, and a failed sync is said with it.
+    FileOps::hook ("afterSwap");
+    auto result = succeeded();
+
+    if (durable)
+        if (const auto syncError = FileOps::syncFd (target.install.get()); syncError != 0)
+            warnAbout (result, InstallWarning::notSynced, syncError);
+
+    return result;
+}
+
+FormatResult uninstall (Target& target, bool durable)
 {
     auto place = target.stagingPlace();
     struct stat info;
@@ -223,39 +364,22 @@ FormatResult uninstall (const Target& target, bool durable)
         if (const auto error = area.create (place); error != 0)
             return failedWithErrno (error);
 
-        // One rename takes the whole bundle out of the folder that hosts scan; only then is it deleted. If it
-        // cannot be moved, nothing of it is touched.
-        if (renameat (target.install.get(), target.name.c_str(), area.fd(), "old") != 0)
-        {
-            const auto error = errno;
+        const auto usedPlace = place;
+        bool retry = false;
+        auto result = uninstallThrough (target, place, area, durable, retry);
+        removeArea (target, usedPlace, area);
 
-            if (error == EXDEV && place.path != target.installPath)
-            {
-                place = { target.install.get(), target.installPath };
-                continue;
-            }
-
-            // Another run took it away first.
-            return error == ENOENT ? nothingThere : failedWithErrno (error);
-        }
-
-        // The bundle has left its folder: the uninstall is done, and a failed sync is said with it.
-        FileOps::hook ("afterSwap");
-        auto result = succeeded();
-
-        if (durable)
-            if (const auto syncError = FileOps::syncFd (target.install.get()); syncError != 0)
-                warnAbout (result, InstallWarning::notSynced, syncError);
-
-        return result;
+        if (! retry)
+            return result;
     }
 }
 
 // Staging areas of runs that are gone, in both places an install folder's areas can be; the formats'
 // folders usually share their parent (the home folder), which is looked through once. Nothing is made, and
 // root leaves alone a place that someone else can change.
-void removeStaleAround (const std::vector<std::string>& installPaths)
+std::vector<CleanupNote> removeStaleAround (const std::vector<std::string>& installPaths)
 {
+    std::vector<CleanupNote> notes;
     std::set<std::string> places;
 
     for (auto& path : installPaths)
@@ -269,8 +393,10 @@ void removeStaleAround (const std::vector<std::string>& installPaths)
         if (! refuseFoldersOthersCanChange (place).succeeded() || FileOps::openFolder (place, folder) != 0)
             continue;
 
-        Staging::removeStale (folder.get());
+        Staging::removeStale ({ folder.get(), place }, notes);
     }
+
+    return notes;
 }
 } // namespace
 
@@ -342,7 +468,7 @@ std::vector<FormatResult>
         if (! target.place.empty())
             installPaths.push_back (target.installPath);
 
-    removeStaleAround (installPaths);
+    auto notes = removeStaleAround (installPaths);
 
     const auto runJob = [&] (size_t i)
     {
@@ -371,15 +497,21 @@ std::vector<FormatResult>
     for (auto& worker : workers)
         worker.join();
 
+    for (auto& target : targets)
+        notes.insert (notes.end(), target.notes.begin(), target.notes.end());
+
+    if (! notes.empty() && options.onCleanupNotes)
+        options.onCleanupNotes (notes);
+
     return results;
 }
 
-void InstallEngine::removeStaleStaging (const std::vector<juce::File>& installFolders)
+std::vector<CleanupNote> InstallEngine::removeStaleStaging (const std::vector<juce::File>& installFolders)
 {
     std::vector<std::string> installPaths;
 
     for (auto& folder : installFolders)
         installPaths.push_back (folder.getFullPathName().toStdString());
 
-    removeStaleAround (installPaths);
+    return removeStaleAround (installPaths);
 }

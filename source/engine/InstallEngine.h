@@ -42,6 +42,10 @@ struct RunOptions
 
     // Called with each attempted job's index as soon as its part has ended, on the thread that did it.
     std::function<void (int format)> formatDone;
+
+    // Called once at the end of a run, when its clean-up put right what killed runs left or could not remove
+    // a staging area (its own or an earlier one).
+    std::function<void (const std::vector<CleanupNote>& notes)> onCleanupNotes;
 };
 
 namespace InstallEngine
@@ -67,7 +71,8 @@ FormatResult uninstallBundle (const juce::File& installFolder, const juce::Strin
 std::vector<FormatResult>
     run (const std::vector<InstallJob>& jobs, bool uninstall, const RunOptions& options = RunOptions());
 
-// Removes the staging areas beside and inside these folders that no live run holds; never waits.
-// Every start of the program calls it.
-void removeStaleStaging (const std::vector<juce::File>& installFolders);
+// Removes the staging areas beside and inside these folders that no live run holds, first putting back whole
+// any bundle that a killed run left between places; never waits. Every start of the program calls it. Says
+// what it put right and which areas could not be removed.
+std::vector<CleanupNote> removeStaleStaging (const std::vector<juce::File>& installFolders);
 } // namespace InstallEngine

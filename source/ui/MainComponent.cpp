@@ -11,6 +11,7 @@
 #include "X11Desktop.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -55,6 +56,7 @@ MainComponent::MainComponent()
     // Without a home folder the session reads and writes nothing.
     session.readOrCreateSettings();
     session.removeStaleStaging();
+    tellCleanupFrom (0);
     session.selectInstalledFormats();
 
     for (const auto& extra : extraButtonTable())
@@ -211,9 +213,18 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
 }
 
+// What clean-up put right or left behind goes to stderr too, where a terminal or a log keeps it.
+void MainComponent::tellCleanupFrom (size_t first) const
+{
+    for (const auto& line : session.cleanupLines (first))
+        std::fprintf (stderr, "vl_installer: %s\n", line.toRawUTF8());
+}
+
 void MainComponent::runInstall()
 {
+    const auto told = session.cleanupNotes.size();
     session.run (uninstallWhenReleased);
+    tellCleanupFrom (told);
     uninstallWhenReleased = false;
     refreshStatus();
 

@@ -137,6 +137,7 @@ public:
 
 private:
     void runInstall();
+    void tellCleanupFrom (size_t first) const;
     void armUninstall();
     void cancelUninstallUnlessPillFocused();
     void showHelpOfFocusedControl();
