@@ -213,5 +213,60 @@ class KillRecoveryTest(unittest.TestCase):
         self.assertGreater(absent_after_kill, 0)
 
 
+    def overlay_home(self, name, prepare):
+        """A home folder that is an overlay mount whose lower layer holds what prepare(lower) made there; unmounted
+        when the test ends, however it ends. Skips where this machine does not allow the mount."""
+        base = self.fresh_home(name)
+        layers = {layer: base / layer for layer in ("lower", "upper", "work", "home")}
+        for folder in layers.values():
+            folder.mkdir()
+        before = prepare(layers["lower"])
+        options = "lowerdir=%s,upperdir=%s,workdir=%s" % (layers["lower"], layers["upper"], layers["work"])
+        mounted = subprocess.run(["mount", "-t", "overlay", "overlay", "-o", options, str(layers["home"])],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if mounted.returncode != 0:
+            self.skipTest("overlay mounts are not allowed here: " + mounted.stdout.decode(errors="replace").strip())
+        self.addCleanup(lambda: subprocess.run(["umount", str(layers["home"])]).returncode == 0
+                        or subprocess.run(["umount", "-l", str(layers["home"])]))
+        return layers["home"], before
+
+    def test_bundles_in_an_overlays_lower_layer_are_updated_and_removed_and_kills_are_put_right(self):
+        if os.geteuid() != 0:
+            self.skipTest("overlay mounts need root here")
+
+        # Without a kill: the lower layer's bundles are replaced, then removed, and nothing is left over.
+        home, _ = self.overlay_home("overlay-plain", self.install_old_bundles)
+        self.run_installer(home, "--install")
+        for fmt in FORMATS:
+            self.assertEqual(snapshot(bundle_path(home, fmt)), self.new[fmt], fmt)
+        self.run_installer(home, "--uninstall")
+        for fmt in FORMATS:
+            self.assertIsNone(snapshot(bundle_path(home, fmt)), fmt)
+        self.assertEqual(leftovers(home), [])
+
+        # Killed at spread-out moments of an update and of an uninstall: the next start finishes any removal the
+        # record names, so every bundle is then whole (and absent only where an uninstall was running).
+        for command in ("--install", "--uninstall"):
+            timing, _ = self.overlay_home("overlay-timing" + command, self.install_old_bundles)
+            start = time.monotonic()
+            self.assertEqual(self.slowed(timing, command).wait(timeout=120), 0)
+            duration = time.monotonic() - start
+
+            for trial in range(TRIALS // 2):
+                home, old = self.overlay_home("overlay%s-%d" % (command, trial), self.install_old_bundles)
+                moment = duration * (trial + self.random.random()) / (TRIALS // 2)
+                process = self.slowed(home, command)
+                time.sleep(moment)
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait(timeout=30)
+
+                self.run_installer(home, "--status")
+                for fmt in FORMATS:
+                    whole = (old[fmt], self.new[fmt]) if command == "--install" else (old[fmt], None)
+                    self.assertIn(snapshot(bundle_path(home, fmt)), whole,
+                                  "%s after a kill at %.2f s of %s on an overlay" % (fmt, moment, command))
+                self.assertEqual(leftovers(home), [], "after a kill at %.2f s of %s" % (moment, command))
+
+
 if __name__ == "__main__":
     unittest.main()
