@@ -257,6 +257,8 @@ FormatResult installThrough (Target& target, Staging::Place& place, Staging::Are
     if (error != 0)
         return failedWithErrno (error);
 
+    SwapRecord::clear (area.fd());
+
     // From here on the new bundle is the installed one: a later failure is a warning on a success. Its
     // times were set, and synced, while it was still in the staging area.
     FileOps::hook ("afterSwap");
@@ -328,6 +330,7 @@ FormatResult uninstallThrough (Target& target, Staging::Place& place, Staging::A
             return failedWithErrno (removeError);
         }
 
+        SwapRecord::clear (area.fd());
         error = 0;
     }
 

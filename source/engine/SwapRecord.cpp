@@ -194,6 +194,8 @@ int SwapRecord::write (int area, const Record& record)
     return FileOps::syncFd (area);
 }
 
+void SwapRecord::clear (int area) { unlinkat (area, fileName, 0); }
+
 int SwapRecord::read (int area, Record& record)
 {
     const FileOps::Fd file (openat (area, fileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -228,12 +230,16 @@ int SwapRecord::read (int area, Record& record)
     return parse (text, record) ? 0 : EINVAL;
 }
 
-int SwapRecord::recover (int place, const std::string& placePath, int area, std::vector<CleanupNote>& notes)
+namespace
 {
-    Record record;
-
-    if (const auto error = read (area, record); error != 0)
-        return error == ENOENT ? 0 : error;
+// What recover does once the record is read: 0 when every bundle it names is whole.
+int finishFromRecord (int place,
+                      const std::string& placePath,
+                      int area,
+                      const SwapRecord::Record& record,
+                      std::vector<CleanupNote>& notes)
+{
+    using SwapRecord::Stage;
 
     FileOps::Fd install;
 
@@ -291,4 +297,20 @@ int SwapRecord::recover (int place, const std::string& placePath, int area, std:
     }
 
     return 0;
+}
+} // namespace
+
+int SwapRecord::recover (int place, const std::string& placePath, int area, std::vector<CleanupNote>& notes)
+{
+    Record record;
+
+    if (const auto error = read (area, record); error != 0)
+        return error == ENOENT ? 0 : error;
+
+    const auto error = finishFromRecord (place, placePath, area, record, notes);
+
+    if (error == 0)
+        clear (area);
+
+    return error;
 }

@@ -39,11 +39,16 @@ bool parse (const std::string& text, Record& record);
 // Writes the record into the open area, syncs it and then the area. Returns 0 or an errno value.
 int write (int area, const Record& record);
 
+// Removes the record of an open area once what it describes is done: an area that outlives its run (one
+// that cannot be removed) must never lead a later start to act on it.
+void clear (int area);
+
 // Reads the record of an open area: 0, ENOENT when there is none, or EINVAL when it is not one of ours.
 int read (int area, Record& record);
 
 // Finishes, from the record in a dead staging area of place (if it holds one), what its run was doing, so
 // that a whole bundle is in place: the old one put back, or the new one moved in. What it did goes to notes.
-// Returns 0 when the area may now be removed, or the errno that keeps it (its bundles may be needed).
+// Returns 0 when the area may now be removed (its record is then gone), or the errno that keeps it (its
+// bundles may be needed).
 int recover (int place, const std::string& placePath, int area, std::vector<CleanupNote>& notes);
 } // namespace SwapRecord

@@ -397,6 +397,42 @@ TEST_F (SwapRecoveryTest, AnAreaThatCannotBeRemovedIsSaidWithItsPathAtEveryStart
     EXPECT_EQ (installerLeftovers (treeOf (plugins)), std::vector<std::string>());
 }
 
+TEST_F (SwapRecoveryTest, AnAreaLeftAfterADoneSwapNeverBringsItsOldBundleBack)
+{
+    installOld();
+
+    // The two-rename swap goes through; the run dies while it deletes the old bundle, part of which this
+    // user cannot delete at all.
+    const auto faults = [] (const char* step, const std::string& name)
+    {
+        if (std::string (step) == "remove" && name == "old-only.txt")
+            return EACCES;
+
+        return refusing (Refusal::noExchange, step, name);
+    };
+    killedAt (
+        [armed = false] (const std::string& step, const std::string& name) mutable
+        {
+            armed = armed || step == "afterSwap";
+            return armed && step == "remove" && name == "Contents";
+        },
+        [&] { run (false, true); },
+        faults);
+    ASSERT_EQ (bundleState(), "new");
+
+    // Each start says the area stays; an uninstall since changes nothing of that, and no start ever puts
+    // what is left of the old bundle in place.
+    FileOps::setFault (faults);
+    EXPECT_EQ (kindsOf (InstallEngine::removeStaleStaging ({ vst3Folder, {}, {} })),
+               std::vector<CleanupNote::Kind> ({ CleanupNote::areaNotRemoved }));
+    std::vector<CleanupNote> notes;
+    ASSERT_TRUE (run (true, true, &notes).succeeded());
+    EXPECT_EQ (kindsOf (notes), std::vector<CleanupNote::Kind> ({ CleanupNote::areaNotRemoved }));
+    EXPECT_EQ (kindsOf (InstallEngine::removeStaleStaging ({ vst3Folder, {}, {} })),
+               std::vector<CleanupNote::Kind> ({ CleanupNote::areaNotRemoved }));
+    EXPECT_EQ (bundleState(), "absent");
+}
+
 TEST_F (SwapRecoveryTest, ASessionTellsAnAreaOnceWithItsFormatsRunsStillSucceeding)
 {
     InstallerSession first (home);

@@ -506,6 +506,29 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     EXPECT_TRUE (areaContains (removed, firstLine, colorLight2)) << "CLAP: removed";
 }
 
+TEST_F (MainScreen, TheResultSaysWhatCleanUpLeftBehindBelowTheFormatsLines)
+{
+    MainComponent main;
+    main.session.formatSelected[CLAP] = true;
+    main.buttonClicked (main.installButton.get());
+    ASSERT_TRUE (main.session.runSucceeded());
+
+    // Below the one format's line, where nothing is drawn until clean-up has something to say.
+    const juce::Rectangle<int> belowTheLine (24, 282, 552, 48);
+    EXPECT_FALSE (areaContains (render (main), belowTheLine, colorHighlight4));
+
+    const auto area = home.getChildFile (juce::String (".vl-installer-staging-") + "AbC123").getFullPathName();
+    main.session.addCleanupNotes ({ { CleanupNote::areaNotRemoved, area.toStdString(), EACCES } });
+    EXPECT_TRUE (areaContains (render (main), belowTheLine, colorHighlight4));
+    EXPECT_TRUE (main.session.cleanupLines (main.session.resultNotesFrom)[0].contains (area));
+
+    // Back at the formats (once the screen has settled): the next run's result tells only what is new.
+    main.screenChangedAt -= (juce::uint32) main.clickGuardMilliseconds;
+    main.buttonClicked (main.installButton.get());
+    ASSERT_FALSE (main.session.installFinished);
+    EXPECT_TRUE (main.session.cleanupLines (main.session.resultNotesFrom).isEmpty());
+}
+
 TEST_F (MainScreen, FormatHelpFollowsTheBundlesOnDisk)
 {
     // From the bundles on disk, as the hover shows it: a bundle that differs from the one carried is
