@@ -107,6 +107,22 @@ class KillRecoveryTest(unittest.TestCase):
             env=self.env(home), cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
 
+    def wait_group_gone(self, group):
+        """strace can end before its tracee has; the killed installer holds its locks until it is gone too."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(group, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.01)
+        self.fail("the killed run's processes are still there")
+
+    def kill_group(self, process):
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait(timeout=30)
+        self.wait_group_gone(process.pid)
+
     def install_old_bundles(self, home):
         """The current bundles, each changed so that it differs from the archive's: an older version."""
         self.run_installer(home, "--install")
@@ -143,8 +159,7 @@ class KillRecoveryTest(unittest.TestCase):
             moment = duration * (trial + self.random.random()) / TRIALS
             process = self.slowed(home, command, injected=injected)
             time.sleep(moment)
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait(timeout=30)
+            self.kill_group(process)
 
             for fmt in FORMATS:
                 state = snapshot(bundle_path(home, fmt))
@@ -197,6 +212,7 @@ class KillRecoveryTest(unittest.TestCase):
                 env=self.env(home), cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 start_new_session=True)
             self.assertEqual(process.wait(timeout=120), -signal.SIGKILL, "not killed before rename %d" % step)
+            self.wait_group_gone(process.pid)
 
             missing = [fmt for fmt in FORMATS if snapshot(bundle_path(home, fmt)) is None]
             absent_after_kill += len(missing)
@@ -257,8 +273,7 @@ class KillRecoveryTest(unittest.TestCase):
                 moment = duration * (trial + self.random.random()) / (TRIALS // 2)
                 process = self.slowed(home, command)
                 time.sleep(moment)
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait(timeout=30)
+                self.kill_group(process)
 
                 self.run_installer(home, "--status")
                 for fmt in FORMATS:
