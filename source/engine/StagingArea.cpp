@@ -438,9 +438,15 @@ int Staging::removeStale (const Place& where, std::vector<CleanupNote>& notes)
                     continue;
                 }
             }
+            else if (error == ELOOP || error == ENOTDIR)
+            {
+                // Swapped for something else since the look above: not ours to talk about.
+                areaLock.abandon();
+                continue;
+            }
             else if (error != ENOENT)
             {
-                areaLock.abandon();
+                keepArea (error);
                 continue;
             }
         }
