@@ -45,7 +45,8 @@ bool isPlainName (const std::string& name)
 
 bool readNumber (const std::string& text, unsigned long long& value)
 {
-    if (text.empty() || text.size() > 20)
+    // Written without leading zeros: any other spelling is not ours.
+    if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0'))
         return false;
 
     value = 0;
@@ -66,7 +67,6 @@ bool readNumber (const std::string& text, unsigned long long& value)
     return true;
 }
 
-// "key value" with exactly that key.
 bool exists (int folder, const std::string& name)
 {
     struct stat info;
@@ -77,8 +77,17 @@ bool exists (int folder, const std::string& name)
 // leads to the folder the record names by its identity.
 int openRecordedFolder (int place, const SwapRecord::Record& record, FileOps::Fd& folder)
 {
-    auto error = record.folder == "." ? (folder.reset (fcntl (place, F_DUPFD_CLOEXEC, 0)), folder.isOpen() ? 0 : errno)
-                                      : FileOps::openFolderAt (place, record.folder, folder);
+    int error = 0;
+
+    if (record.folder == ".")
+    {
+        folder.reset (fcntl (place, F_DUPFD_CLOEXEC, 0));
+        error = folder.isOpen() ? 0 : errno;
+    }
+    else
+    {
+        error = FileOps::openFolderAt (place, record.folder, folder);
+    }
 
     if (error == ELOOP)
     {
@@ -97,6 +106,7 @@ int openRecordedFolder (int place, const SwapRecord::Record& record, FileOps::Fd
     return info.st_dev == record.folderDevice && info.st_ino == record.folderInode ? 0 : ESTALE;
 }
 
+// "key value" with exactly that key.
 bool valueOf (const std::string& line, const char* key, std::string& value)
 {
     const std::string start = std::string (key) + " ";

@@ -514,6 +514,7 @@ INSTANTIATE_TEST_SUITE_P (
                     header + "folder .\nbundle Q\nfolder-id 1:99999999999999999999\nstage replace\n",
                     false },
         RecordText{ "a sign", header + "folder .\nbundle Q\nfolder-id -1:2\nstage replace\n", false },
+        RecordText{ "a leading zero", header + "folder .\nbundle Q\nfolder-id 01:2\nstage replace\n", false },
         RecordText{ "another version", "vl-installer swap record 2\n" + goodBody, false },
         RecordText{ "cut short", (header + goodBody).substr (0, (header + goodBody).size() - 3), false },
         RecordText{ "a line more", header + goodBody + "stage replace\n", false },
