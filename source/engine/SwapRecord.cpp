@@ -89,7 +89,8 @@ int openRecordedFolder (int place, const SwapRecord::Record& record, FileOps::Fd
         error = FileOps::openFolderAt (place, record.folder, folder);
     }
 
-    if (error == ELOOP)
+    // Not opened through a link: ELOOP, or ENOTDIR where the folder flag is checked first.
+    if ((error == ELOOP || error == ENOTDIR) && record.folder != ".")
     {
         folder.reset (openat (place, record.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         error = folder.isOpen() ? 0 : errno;

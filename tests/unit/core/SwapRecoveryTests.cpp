@@ -322,6 +322,40 @@ INSTANTIATE_TEST_SUITE_P (Steps,
                           CaseName());
 
 //==============================================================================
+TEST_F (SwapRecoveryTest, AnInstallFolderThatIsALinkToItsFolderIsRecoveredThroughTheLink)
+{
+    // ~/.vst3 as a link to a folder beside it: the record names the link, which leads to the folder it saw.
+    const auto real = plugins.getChildFile ("real-vst3");
+    ASSERT_TRUE (real.createDirectory());
+    ASSERT_EQ (symlink ("real-vst3", vst3Folder.getFullPathName().toRawUTF8()), 0);
+    installOld();
+
+    const auto faults = [] (const char* step, const std::string& name)
+    { return refusing (Refusal::noExchange, step, name); };
+    killedAt ([] (const std::string& step, const std::string&) { return step == "betweenRenames"; },
+              [&] { run (false, true); },
+              faults);
+    ASSERT_EQ (bundleState(), "absent");
+
+    EXPECT_EQ (kindsOf (InstallEngine::removeStaleStaging ({ vst3Folder, {}, {} })),
+               std::vector<CleanupNote::Kind> ({ CleanupNote::finishedNew }));
+    EXPECT_EQ (bundleState(), "new");
+    EXPECT_TRUE (vst3Folder.isSymbolicLink());
+
+    // Once the link leads elsewhere, a record naming it is not acted on: the area stays, and is said.
+    killedAt ([] (const std::string& step, const std::string&) { return step == "betweenRenames"; },
+              [&] { run (false, true); },
+              faults);
+    const auto other = plugins.getChildFile ("other-vst3");
+    ASSERT_TRUE (other.createDirectory());
+    ASSERT_EQ (unlink (vst3Folder.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("other-vst3", vst3Folder.getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_EQ (kindsOf (InstallEngine::removeStaleStaging ({ vst3Folder, {}, {} })),
+               std::vector<CleanupNote::Kind> ({ CleanupNote::areaNotRemoved }));
+    EXPECT_EQ (treeOf (other), Tree());
+}
+
 TEST_F (SwapRecoveryTest, WhenNoRenameCanMoveTheBundleItIsReplacedAndRemovedInPlace)
 {
     installOld();
