@@ -3,10 +3,9 @@
 // before it is deleted. Runs on the same folders wait for each other.
 #include "InstallEngine.h"
 
+#include "BundleSwap.h"
 #include "FileOps.h"
 #include "StagingArea.h"
-#include "SwapRecord.h"
-#include "Unpacker.h"
 #include "ZipReader.h"
 
 #include <fcntl.h>
@@ -53,22 +52,9 @@ FormatResult refuseFoldersOthersCanChange (const std::string& path)
 
 bool isWritableFolder (int folder) { return faccessat (folder, ".", W_OK | X_OK, 0) == 0; }
 
-// One format's part of a run, checked and ready for the moment the run holds its folders. The install folder
-// is opened once; every step below it is relative to that descriptor.
-struct Target
-{
-    std::string installPath, name;
-    FileOps::Fd install, placeFolder;
-    std::string place; // where staging areas and the run lock live; empty when there is nothing to do on disk
-    std::vector<ZipReader::Entry> entries;
-    std::vector<CleanupNote> notes; // what the user hears of this format's staging
-
-    Staging::Place stagingPlace() const { return { placeFolder.get(), place }; }
-};
-
 // Where an install folder's staging areas and run lock live: beside it, so that hosts scanning the folder
 // never meet them, or inside it when its parent is not writable or on another file system.
-void choosePlace (Target& target)
+void choosePlace (FormatTarget& target)
 {
     const auto parent = FileOps::parentOf (target.installPath);
     FileOps::Fd above;
@@ -87,7 +73,7 @@ void choosePlace (Target& target)
     target.place = target.installPath;
 }
 
-FormatResult openInstallFolder (Target& target, bool uninstall)
+FormatResult openInstallFolder (FormatTarget& target, bool uninstall)
 {
     if (uninstall)
     {
@@ -111,7 +97,7 @@ FormatResult openInstallFolder (Target& target, bool uninstall)
     return isWritableFolder (target.install.get()) ? succeeded() : failedWithErrno (errno);
 }
 
-FormatResult prepare (const InstallJob& job, bool uninstall, Target& target)
+FormatResult prepare (const InstallJob& job, bool uninstall, FormatTarget& target)
 {
     target.installPath = job.installFolder.getFullPathName().toStdString();
     target.name = job.bundleName.toStdString();
@@ -142,239 +128,6 @@ FormatResult prepare (const InstallJob& job, bool uninstall, Target& target)
 
     target.place.clear();
     return failedWithErrno (errno);
-}
-
-// The folders whose entries make the new bundle visible: the install folder, and its parent, which may have
-// just gained the install folder.
-int syncInstallFolder (const Target& target)
-{
-    if (const auto error = FileOps::syncFd (target.install.get()); error != 0)
-        return error;
-
-    FileOps::Fd parent;
-
-    if (FileOps::openFolder (FileOps::parentOf (target.installPath), parent) != 0)
-        return 0;
-
-    return FileOps::syncFd (parent.get());
-}
-
-// The record of what a run is about to do to the bundle, written into its area before the step, for the
-// next start to finish if the run is killed in the middle.
-int writeRecord (const Target& target, const Staging::Place& place, int area, SwapRecord::Stage stage)
-{
-    SwapRecord::Record record;
-    struct stat folder;
-
-    if (fstat (target.install.get(), &folder) != 0)
-        return errno;
-
-    record.folder =
-        place.path == target.installPath ? "." : target.installPath.substr (target.installPath.rfind ('/') + 1);
-    record.bundle = target.name;
-    record.folderDevice = folder.st_dev;
-    record.folderInode = folder.st_ino;
-    record.stage = stage;
-    return SwapRecord::write (area, record);
-}
-
-// Where neither rename can move the old bundle (the lower layer of an overlay): it is deleted where it is,
-// after the record says so, and the new one, synced in the area, moves in. A kill on the way is finished by
-// the next start; a failed deletion keeps the area, for the next start to try again.
-FormatResult replaceInPlace (const Target& target, const Staging::Place& place, Staging::Area& area)
-{
-    if (const auto error = writeRecord (target, place, area.fd(), SwapRecord::Stage::replaceInPlace); error != 0)
-        return failedWithErrno (error);
-
-    FileOps::hook ("beforeInPlaceRemoval");
-
-    if (const auto error = FileOps::removeTreeAt (target.install.get(), target.name); error != 0)
-    {
-        area.keep();
-        return failedWithErrno (error);
-    }
-
-    FileOps::hook ("afterInPlaceRemoval");
-
-    if (const auto error = FileOps::moveNoReplace (area.fd(), "new", target.install.get(), target.name); error != 0)
-    {
-        area.keep();
-        return failedWithErrno (error);
-    }
-
-    return succeeded();
-}
-
-// The run's own area goes once its part is done; one that cannot is left, and said.
-void removeArea (Target& target, const Staging::Place& place, Staging::Area& area)
-{
-    const auto path = place.path + "/" + area.folderName();
-
-    if (const auto error = area.remove(); error != 0)
-        target.notes.push_back ({ CleanupNote::areaNotRemoved, path, error });
-}
-
-FormatResult installThrough (Target& target, Staging::Place& place, Staging::Area& area, bool durable, bool& retry)
-{
-    retry = false;
-    Unpacker unpacker (area.fd(), "new", durable);
-
-    if (auto result = unpacker.unpack (target.entries); ! result.succeeded())
-        return result;
-
-    // The bytes are on the disk before the bundle's name can point at them.
-    if (durable)
-        if (const auto error = unpacker.syncToDisk(); error != 0)
-            return failedWithErrno (error);
-
-    FileOps::hook ("beforeSwap");
-    const auto recordStage = durable ? SwapRecord::Stage::replace : SwapRecord::Stage::restore;
-    auto error = FileOps::swapIntoPlace (area.fd(),
-                                         "new",
-                                         target.install.get(),
-                                         target.name,
-                                         "old",
-                                         [&] { return writeRecord (target, place, area.fd(), recordStage); });
-
-    if (error == EXDEV)
-    {
-        // A bind mount can share a device number and still refuse the move: stage inside instead.
-        if (place.path != target.installPath)
-        {
-            place = { target.install.get(), target.installPath };
-            retry = true;
-            return succeeded();
-        }
-
-        auto result = replaceInPlace (target, place, area);
-
-        if (! result.succeeded())
-            return result;
-
-        error = 0;
-    }
-
-    if (error != 0)
-        return failedWithErrno (error);
-
-    SwapRecord::clear (area.fd());
-
-    // From here on the new bundle is the installed one: a later failure is a warning on a success. Its
-    // times were set, and synced, while it was still in the staging area.
-    FileOps::hook ("afterSwap");
-    auto result = succeeded();
-
-    if (durable)
-        if (const auto syncError = syncInstallFolder (target); syncError != 0)
-            warnAbout (result, InstallWarning::notSynced, syncError);
-
-    return result;
-}
-
-FormatResult install (Target& target, bool durable)
-{
-    auto place = target.stagingPlace();
-
-    for (;;)
-    {
-        Staging::Area area;
-
-        if (const auto error = area.create (place); error != 0)
-            return failedWithErrno (error);
-
-        const auto usedPlace = place;
-        bool retry = false;
-        auto result = installThrough (target, place, area, durable, retry);
-
-        // The old bundle, if there was one, now lies in the staging area and goes with it.
-        removeArea (target, usedPlace, area);
-
-        if (! retry)
-            return result;
-    }
-}
-
-FormatResult uninstallThrough (Target& target, Staging::Place& place, Staging::Area& area, bool durable, bool& retry)
-{
-    retry = false;
-    auto nothingThere = succeeded();
-    nothingThere.foundNothing = true;
-
-    // One rename takes the whole bundle out of the folder that hosts scan; only then is it deleted. If it
-    // cannot be moved, nothing of it is touched.
-    auto error = FileOps::fault ("rename", target.name);
-
-    if (error == 0 && renameat (target.install.get(), target.name.c_str(), area.fd(), "old") != 0)
-        error = errno;
-
-    if (error == EXDEV && place.path != target.installPath)
-    {
-        place = { target.install.get(), target.installPath };
-        retry = true;
-        return succeeded();
-    }
-
-    if (error == EXDEV)
-    {
-        // Nothing can move it (the lower layer of an overlay): it is deleted where it is, and a kill on the
-        // way is finished by the next start from the record.
-        if (const auto recordError = writeRecord (target, place, area.fd(), SwapRecord::Stage::removeInPlace);
-            recordError != 0)
-            return failedWithErrno (recordError);
-
-        FileOps::hook ("beforeInPlaceRemoval");
-
-        if (const auto removeError = FileOps::removeTreeAt (target.install.get(), target.name); removeError != 0)
-        {
-            area.keep();
-            return failedWithErrno (removeError);
-        }
-
-        SwapRecord::clear (area.fd());
-        error = 0;
-    }
-
-    // Another run took it away first.
-    if (error != 0)
-        return error == ENOENT ? nothingThere : failedWithErrno (error);
-
-    // The bundle has left its folder: the uninstall is done, and a failed sync is said with it.
-    FileOps::hook ("afterSwap");
-    auto result = succeeded();
-
-    if (durable)
-        if (const auto syncError = FileOps::syncFd (target.install.get()); syncError != 0)
-            warnAbout (result, InstallWarning::notSynced, syncError);
-
-    return result;
-}
-
-FormatResult uninstall (Target& target, bool durable)
-{
-    auto place = target.stagingPlace();
-    struct stat info;
-
-    auto nothingThere = succeeded();
-    nothingThere.foundNothing = true;
-
-    if (fstatat (target.install.get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? nothingThere : failedWithErrno (errno);
-
-    for (;;)
-    {
-        Staging::Area area;
-
-        if (const auto error = area.create (place); error != 0)
-            return failedWithErrno (error);
-
-        const auto usedPlace = place;
-        bool retry = false;
-        auto result = uninstallThrough (target, place, area, durable, retry);
-        removeArea (target, usedPlace, area);
-
-        if (! retry)
-            return result;
-    }
 }
 
 // Staging areas of runs that are gone, in both places an install folder's areas can be; the formats'
@@ -421,7 +174,7 @@ std::vector<FormatResult>
     InstallEngine::run (const std::vector<InstallJob>& jobs, bool uninstall, const RunOptions& options)
 {
     std::vector<FormatResult> results (jobs.size());
-    std::vector<Target> targets (jobs.size());
+    std::vector<FormatTarget> targets (jobs.size());
     std::vector<Staging::Place> places;
 
     for (size_t i = 0; i < jobs.size(); ++i)
@@ -475,7 +228,8 @@ std::vector<FormatResult>
 
     const auto runJob = [&] (size_t i)
     {
-        results[i] = uninstall ? ::uninstall (targets[i], options.durable) : install (targets[i], options.durable);
+        results[i] = uninstall ? BundleSwap::uninstall (targets[i], options.durable)
+                               : BundleSwap::install (targets[i], options.durable);
         ended (i);
     };
 
