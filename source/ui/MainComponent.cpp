@@ -11,6 +11,7 @@
 #include "X11Desktop.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -85,6 +86,11 @@ MainComponent::MainComponent()
     helpLabel->setColour (juce::Label::textColourId, colorLight2.withAlpha (0.5f));
     helpLabel->setText (ProjectInfo::versionString, juce::dontSendNotification);
 
+    addKeyListener (&keyGate);
+
+    for (auto* child : getChildren())
+        child->addKeyListener (&keyGate);
+
     cornerGrip = std::make_unique<CornerGrip>();
     cornerGrip->setName ("GRIP");
     addAndMakeVisible (*cornerGrip);
@@ -110,6 +116,9 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    // A run still under way (the window went without asking) completes its formats under way first.
+    activeRun.reset();
+
     if (folderWatcher.descriptor() >= 0)
         juce::LinuxEventLoop::unregisterFdCallback (folderWatcher.descriptor());
 
@@ -154,6 +163,9 @@ void MainComponent::buttonClicked (juce::Button* button)
 {
     const auto name = button->getName();
     const auto& extras = extraButtonTable();
+
+    if (runInProgress())
+        return;
 
     if (juce::Time::getMillisecondCounter() - screenChangedAt < (juce::uint32) clickGuardMilliseconds)
         return;
@@ -213,17 +225,90 @@ void MainComponent::buttonClicked (juce::Button* button)
 
 void MainComponent::runInstall()
 {
-    session.run (uninstallWhenReleased);
+    activeRun = std::make_unique<BackgroundRun> (session.runJobs(), uninstallWhenReleased);
     uninstallWhenReleased = false;
-    refreshStatus();
+    shownProgress = activeRun->progress();
 
     for (auto& button : formatButtons)
         button->setVisible (false);
 
     selectAllButton->setVisible (false);
+    setButtonsTakeClicks (false);
+    helpLabel->setText (ScreenTexts::runningHelp (false), juce::dontSendNotification);
+    startTimer (100);
+    repaint();
+}
+
+void MainComponent::timerCallback()
+{
+    if (activeRun == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (activeRun->hasEnded())
+    {
+        endRun();
+        return;
+    }
+
+    if (const auto now = activeRun->progress(); now != shownProgress)
+    {
+        shownProgress = now;
+        repaint();
+    }
+}
+
+void MainComponent::endRun()
+{
+    stopTimer();
+    const auto uninstalled = activeRun->isUninstall();
+    session.finishRun (uninstalled, activeRun->results());
+    activeRun.reset();
+
+    setButtonsTakeClicks (true);
+    refreshStatus();
     screenChangedAt = juce::Time::getMillisecondCounter();
     helpLabel->setText ({}, juce::dontSendNotification);
     repaint();
+
+    if (whenRunEnds != nullptr)
+        std::exchange (whenRunEnds, nullptr)();
+}
+
+void MainComponent::stopRunThen (std::function<void()> whenEnded)
+{
+    if (activeRun == nullptr)
+    {
+        whenEnded();
+        return;
+    }
+
+    whenRunEnds = std::move (whenEnded);
+    activeRun->askToStop();
+    helpLabel->setText (ScreenTexts::runningHelp (true), juce::dontSendNotification);
+    repaint();
+}
+
+void MainComponent::awaitRunEnd()
+{
+    if (activeRun != nullptr)
+    {
+        activeRun->results();
+        endRun();
+    }
+}
+
+void MainComponent::setButtonsTakeClicks (bool take)
+{
+    // While a run works a press lands on the screen itself, which drops it; so does its release after the run.
+    for (auto* buttons : { &extraButtons, &formatButtons })
+        for (auto& button : *buttons)
+            button->setInterceptsMouseClicks (take, take);
+
+    installButton->setInterceptsMouseClicks (take, take);
+    selectAllButton->setInterceptsMouseClicks (take, take);
 }
 
 void MainComponent::armUninstall()
@@ -274,6 +359,10 @@ void MainComponent::settingsCallback (const juce::String& key, const juce::Strin
 
 void MainComponent::refreshStatus()
 {
+    // The end of the run reads everything again.
+    if (runInProgress())
+        return;
+
     for (size_t i = 0; i < shownStatus.size(); ++i)
         shownStatus[i] = session.checkedStatus ((int) i);
 
@@ -314,6 +403,9 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 
 bool MainComponent::installActive() const
 {
+    if (runInProgress())
+        return false;
+
     return session.installFinished
            || std::any_of (session.formatSelected.begin(), session.formatSelected.end(), [] (bool on) { return on; });
 }
@@ -377,6 +469,9 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
 
 void MainComponent::buttonStateChanged (juce::Button* button)
 {
+    if (runInProgress())
+        return;
+
     // The run does what the pill read when it was pressed (by mouse or key), whatever Shift does later.
     if (button == installButton.get() && button->isDown())
         uninstallWhenReleased = session.uninstallMode && installPillReadsUninstall && shiftHeldNow();

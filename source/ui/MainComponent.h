@@ -8,6 +8,7 @@
 #include "InstallerSession.h"
 #include "LookAndFeel.h"
 #include "PanelFrame.h"
+#include "RunTracker.h"
 
 #include <bitset>
 #include <functional>
@@ -28,7 +29,10 @@ struct ExtraButton
 // The extras row in reading order; adding a panel is adding its row here (MainComponentPanels.cpp).
 const std::vector<ExtraButton>& extraButtonTable();
 
-class MainComponent final : public juce::Component, public juce::Button::Listener, private juce::ComponentListener
+class MainComponent final : public juce::Component,
+                            public juce::Button::Listener,
+                            private juce::ComponentListener,
+                            private juce::Timer
 {
 public:
     MainComponent();
@@ -135,7 +139,40 @@ public:
     // The focus ring shows after keyboard navigation and hides at the next mouse press.
     bool showFocusRing = false;
 
+    // A run works on a thread of its own: the screen keeps drawing and shows each format's progress, and
+    // keys and clicks meanwhile are dropped, never kept for later. The session is left alone until it ends.
+    bool runInProgress() const { return activeRun != nullptr; }
+
+    // Asks the run under way to start no further format, and calls whenEnded on the message thread once the
+    // formats under way are complete (at once when no run is under way).
+    void stopRunThen (std::function<void()> whenEnded);
+
+    // Waits for the run under way and shows its result, as the screen does when it sees the run end; for
+    // callers without an event loop.
+    void awaitRunEnd();
+
 private:
+    // Swallows every key on its way to the screen or one of its buttons while a run works.
+    struct KeysDroppedDuringRun final : public juce::KeyListener
+    {
+        explicit KeysDroppedDuringRun (const MainComponent& s)
+            : screen (s)
+        {
+        }
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override { return screen.runInProgress(); }
+        bool keyStateChanged (bool, juce::Component*) override { return screen.runInProgress(); }
+        const MainComponent& screen;
+    };
+
+    std::unique_ptr<BackgroundRun> activeRun;
+    RunTracker::Snapshot shownProgress;
+    std::function<void()> whenRunEnds;
+    KeysDroppedDuringRun keyGate{ *this };
+    void timerCallback() override;
+    void endRun();
+    void setButtonsTakeClicks (bool take);
+    void paintRunProgress (juce::Graphics& g);
+
     void runInstall();
     void armUninstall();
     void cancelUninstallUnlessPillFocused();
