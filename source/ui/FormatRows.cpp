@@ -51,7 +51,12 @@ void MainComponent::paintInstallPill (juce::Graphics& g)
     if (installIcon != nullptr)
         installIcon->drawWithin (g, r.reduced (1.5f * u), juce::RectanglePlacement::centred, opacity);
 
-    installPillReadsUninstall = session.uninstallMode && ! session.installFinished && ! runInProgress();
+    const auto readsUninstall = session.uninstallMode && ! session.installFinished && ! runInProgress();
+
+    if (readsUninstall && ! installPillReadsUninstall)
+        uninstallCaptionSince = juce::Time::getMillisecondCounter();
+
+    installPillReadsUninstall = readsUninstall;
 
     g.setColour (colorLight2.withMultipliedAlpha (opacity));
     g.setFont (fontOfHeight (2.25f * u));

@@ -309,6 +309,9 @@ void MainComponent::setButtonsTakeClicks (bool take)
 
     installButton->setInterceptsMouseClicks (take, take);
     selectAllButton->setInterceptsMouseClicks (take, take);
+
+    // Nor does the press move the focus.
+    setMouseClickGrabsKeyboardFocus (take);
 }
 
 void MainComponent::armUninstall()
@@ -474,7 +477,11 @@ void MainComponent::buttonStateChanged (juce::Button* button)
 
     // The run does what the pill read when it was pressed (by mouse or key), whatever Shift does later.
     if (button == installButton.get() && button->isDown())
-        uninstallWhenReleased = session.uninstallMode && installPillReadsUninstall && shiftHeldNow();
+    {
+        const auto captionSeen =
+            juce::Time::getMillisecondCounter() - uninstallCaptionSince >= (juce::uint32) captionSeenMilliseconds;
+        uninstallWhenReleased = session.uninstallMode && installPillReadsUninstall && captionSeen && shiftHeldNow();
+    }
 
     if (! button->isOver())
     {

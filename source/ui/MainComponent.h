@@ -105,6 +105,11 @@ public:
     bool installPillReadsUninstall = false;
     bool uninstallWhenReleased = false;
 
+    // Nor does a caption that has not been on screen for captionSeenMilliseconds: Shift and Return typed as
+    // one chord press the pill before anyone could read it, whether or not a frame came in between.
+    int captionSeenMilliseconds = 50;
+    juce::uint32 uninstallCaptionSince = 0;
+
     // Clicks within this time of the screen changing (a run finishing, the way back) are ignored: the
     // second click of a double-click must not skip the result.
     int clickGuardMilliseconds = 300;

@@ -210,8 +210,9 @@ std::vector<std::pair<int, int>> framesOfWindowsTitled (const std::string& title
         std::memcpy (&id, clients.data() + i, sizeof (long));
         const auto window = (::Window) id;
 
-        if (readProperty (display, window, atomNamed (display, "_NET_WM_NAME"), utf8) != title
-            && readProperty (display, window, XA_WM_NAME, XA_STRING) != title)
+        // The framework writes the title as UTF-8 into WM_NAME; other programs may use either property.
+        if (readProperty (display, window, XA_WM_NAME, AnyPropertyType) != title
+            && readProperty (display, window, atomNamed (display, "_NET_WM_NAME"), utf8) != title)
             continue;
 
         int left = 0, top = 0;

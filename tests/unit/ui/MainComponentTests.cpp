@@ -612,6 +612,7 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
         bool paintedAfterShift; // the pill read UNINSTALL when pressed
         std::optional<bool> keyboardShift;
         bool uninstalls;
+        bool captionSeen = true; // and had done so for a while
     };
 
     const std::vector<Case> cases{
@@ -619,6 +620,7 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
         { "the pill read UNINSTALL and Shift is held", true, true, true },
         { "the pill read UNINSTALL, but Shift was released in another window", true, false, false },
         { "the keyboard cannot be asked", true, std::nullopt, false },
+        { "the pill read UNINSTALL only from the frame before the press", true, true, false, false },
     };
 
     for (const auto& c : cases)
@@ -635,6 +637,9 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
 
         if (c.paintedAfterShift)
             render (main);
+
+        if (c.captionSeen)
+            main.uninstallCaptionSince -= (juce::uint32) main.captionSeenMilliseconds;
 
         pressInstall (main);
         EXPECT_EQ (main.uninstallArmed, c.uninstalls) << "an uninstall waits for its confirmation";
@@ -680,6 +685,7 @@ TEST_F (MainScreen, AnythingButTheConfirmationCancelsAWaitingUninstall)
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
         main.modifierKeysChanged (juce::ModifierKeys::currentModifiers);
         render (main);
+        main.uninstallCaptionSince -= (juce::uint32) main.captionSeenMilliseconds;
         main.installButton->setState (juce::Button::buttonDown);
         main.installButton->setState (juce::Button::buttonNormal);
         main.buttonClicked (main.installButton.get());
