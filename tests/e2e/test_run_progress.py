@@ -87,7 +87,8 @@ class RunProgressTest(EndToEndTest):
         app.wait_selection(set(FORMATS))
         self.slow_down(app)
         app.click_on("INSTALL")
-        wait_until(lambda: list(self.home.glob(".vl-installer-staging-*")), timeout=30, what="the run to stage a bundle")
+        wait_until(lambda: list(self.home.glob(".vl-installer-staging-*")), timeout=30,
+                   what="the run to stage a bundle")
 
         app.close_via_window_manager()
         self.assertEqual(app.wait_exit(timeout=120), 0)
