@@ -450,6 +450,9 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
     if (const auto format = formatWithName (name); format >= 0)
         return ScreenTexts::formatHelp (name, shownStatus[(size_t) format], session.product.version);
 
+    if (name == "INSTALL" && runInProgress())
+        return ScreenTexts::runningHelp (shownProgress.stopAsked);
+
     if (name == "INSTALL" && uninstallArmed)
     {
         juce::StringArray selected;

@@ -839,6 +839,7 @@ TEST_F (MainScreen, ARunWorksApartFromTheScreenWhichDropsClicksUntilItEnds)
     ASSERT_TRUE (main.runInProgress());
     EXPECT_FALSE (main.installActive()) << "the pill is inactive while the run works";
     EXPECT_EQ (main.helpLabel->getText(), ScreenTexts::runningHelp (false));
+    EXPECT_EQ (main.helpTextFor ("INSTALL"), ScreenTexts::runningHelp (false)) << "also for a keyboard user";
     EXPECT_FALSE (main.formatButtons[CLAP]->isVisible());
     render (main);
 
