@@ -31,13 +31,19 @@ def finished(image, app):
 class RunProgressTest(EndToEndTest):
     def slow_down(self, app):
         """Attaches strace to the running program so that every thread, the run's too, is slowed down."""
+        # Its notes go to a file: a pipe nobody reads could fill and stop the program along with strace.
+        notes = self.desktop.root / "strace.log"
         tracer = subprocess.Popen(["strace", "-f", "-p", str(app.process.pid), "-o", "/dev/null",
                                    "-e", "inject=%s:delay_exit=%d" % (SLOWED, DELAY_MICROSECONDS)],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                  stdout=subprocess.DEVNULL, stderr=self.desktop.log_file(notes.name))
         self.desktop.helpers.append(tracer)
-        line = tracer.stderr.readline().decode(errors="replace")
-        if "attached" not in line:
-            raise unittest.SkipTest("strace cannot attach here: " + line)
+        try:
+            wait_until(lambda: "attached" in notes.read_text(errors="replace") or tracer.poll() is not None,
+                       timeout=10, what="strace to attach")
+        except AssertionError:
+            pass
+        if "attached" not in notes.read_text(errors="replace"):
+            raise unittest.SkipTest("strace cannot attach here: " + notes.read_text(errors="replace"))
         return tracer
 
     def focus_install(self, app):
@@ -91,7 +97,11 @@ class RunProgressTest(EndToEndTest):
                    what="the run to stage a bundle")
 
         app.close_via_window_manager()
-        self.assertEqual(app.wait_exit(timeout=120), 0)
+        try:
+            self.assertEqual(app.wait_exit(timeout=120), 0)
+        except AssertionError:
+            app.screenshot("not-ended")
+            raise
         for fmt in FORMATS:
             self.assertEqual(snapshot(bundle_path(self.home, fmt)), archive_tree(fmt), fmt + " is complete")
         self.assertEqual(list(self.home.glob(".vl-installer-staging-*")), [], "no staging area is left")
