@@ -1,7 +1,7 @@
 // The main screen: drives an install session (folders, selection, results) and owns the buttons, icons and
 // help line, and the overlay panels it has opened. Its parts: construction, layout and commands here and
-// in MainComponent.cpp; painting in MainComponentPaint.cpp; the format rows and pills in FormatRows.cpp;
-// the panels in MainComponentPanels.cpp; the keyboard in MainComponentKeyboard.cpp.
+// in MainComponent.cpp; runs in MainComponentRun.cpp; painting in MainComponentPaint.cpp; the format rows and
+// pills in FormatRows.cpp; the panels in MainComponentPanels.cpp; the keyboard in MainComponentKeyboard.cpp.
 #pragma once
 
 #include "FolderWatcher.h"
