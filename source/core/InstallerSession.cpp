@@ -165,6 +165,11 @@ FormatStatus InstallerSession::checkedStatus (int format, BundleComparison* comp
 
 const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall, const RunOptions& options)
 {
+    return finishRun (uninstall, InstallEngine::run (runJobs(), uninstall, options));
+}
+
+std::vector<InstallJob> InstallerSession::runJobs() const
+{
     std::vector<InstallJob> jobs;
 
     for (size_t i = 0; i < (size_t) numFormats; ++i)
@@ -174,9 +179,15 @@ const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstal
             { formatSelected[i], installFolders[i], product.bundleName ((int) i), archive.data, archive.size });
     }
 
+    return jobs;
+}
+
+const std::array<FormatResult, numFormats>& InstallerSession::finishRun (bool uninstall,
+                                                                         const std::vector<FormatResult>& results)
+{
     runWasUninstall = uninstall;
-    const auto results = InstallEngine::run (jobs, uninstall, options);
-    std::copy (results.begin(), results.end(), runResults.begin());
+    runResults = {};
+    std::copy_n (results.begin(), std::min (results.size(), runResults.size()), runResults.begin());
 
     formatSelected.fill (false);
     installFinished = true;

@@ -157,7 +157,9 @@ int syncInstallFolder (const Target& target)
     return FileOps::syncFd (parent.get());
 }
 
-FormatResult install (const Target& target, bool durable)
+using StepReport = std::function<void (RunStep)>;
+
+FormatResult install (const Target& target, bool durable, const StepReport& step)
 {
     auto place = target.stagingPlace();
 
@@ -169,14 +171,19 @@ FormatResult install (const Target& target, bool durable)
             return failedWithErrno (error);
 
         Unpacker unpacker (area.fd(), "new", durable);
+        step (RunStep::unpacking);
 
         if (auto result = unpacker.unpack (target.entries); ! result.succeeded())
             return result;
 
         // The bytes are on the disk before the bundle's name can point at them.
         if (durable)
+        {
+            step (RunStep::syncing);
+
             if (const auto error = unpacker.syncToDisk(); error != 0)
                 return failedWithErrno (error);
+        }
 
         FileOps::hook ("beforeSwap");
         const auto error = FileOps::swapIntoPlace (area.fd(), "new", target.install.get(), target.name, "old");
@@ -205,7 +212,7 @@ FormatResult install (const Target& target, bool durable)
     }
 }
 
-FormatResult uninstall (const Target& target, bool durable)
+FormatResult uninstall (const Target& target, bool durable, const StepReport& step)
 {
     auto place = target.stagingPlace();
     struct stat info;
@@ -215,6 +222,8 @@ FormatResult uninstall (const Target& target, bool durable)
 
     if (fstatat (target.install.get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? nothingThere : failedWithErrno (errno);
+
+    step (RunStep::removing);
 
     for (;;)
     {
@@ -314,7 +323,8 @@ std::vector<FormatResult>
 
     std::vector<Staging::HeldLock> locks;
     std::string failedLock;
-    const auto lockError = Staging::lockPlaces (places, options.onLongWait, locks, failedLock, options.lockWaitLimit);
+    const auto lockError =
+        Staging::lockPlaces (places, options.onLongWait, locks, failedLock, options.lockWaitLimit, options.shouldStop);
 
     if (lockError == ETIMEDOUT && options.onLockTimeout)
         options.onLockTimeout (failedLock);
@@ -346,7 +356,22 @@ std::vector<FormatResult>
 
     const auto runJob = [&] (size_t i)
     {
-        results[i] = uninstall ? ::uninstall (targets[i], options.durable) : install (targets[i], options.durable);
+        // A stop asked for before the job began leaves its format as it was.
+        if (options.shouldStop && options.shouldStop())
+        {
+            results[i] = failedWithErrno (ECANCELED);
+            ended (i);
+            return;
+        }
+
+        const StepReport step = [&options, i] (RunStep s)
+        {
+            if (options.onStep)
+                options.onStep ((int) i, s);
+        };
+
+        results[i] =
+            uninstall ? ::uninstall (targets[i], options.durable, step) : install (targets[i], options.durable, step);
         ended (i);
     };
 

@@ -8,6 +8,7 @@
 #include "panel_settings.h"
 #include "panel_support.h"
 #include "ScreenTexts.h"
+#include "StagingArea.h"
 
 #include <optional>
 
@@ -198,8 +199,10 @@ TEST_F (MainScreen, InstallIsInactiveAndDimmedWhileNothingIsSelected)
 
     // A click, a Return (the same call) and a Shift press all do nothing; the help line says why.
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     main.uninstallWhenReleased = true;
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     EXPECT_FALSE (main.session.installFinished);
     EXPECT_FALSE (main.uninstallArmed);
     EXPECT_TRUE (main.installButton->isVisible());
@@ -212,6 +215,8 @@ TEST_F (MainScreen, InstallIsInactiveAndDimmedWhileNothingIsSelected)
     EXPECT_EQ (main.helpTextFor ("INSTALL"), ScreenTexts::installHelp (false));
 
     main.buttonClicked (main.installButton.get());
+
+    main.awaitRunEnd();
     EXPECT_TRUE (main.session.installFinished);
     EXPECT_TRUE (main.session.runSucceeded());
     EXPECT_FALSE (main.selectAllButton->isVisible());
@@ -316,7 +321,7 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
 {
     MainComponent main;
     writeFile (".clap/Quillon.clap", "clap");
-    main.refreshStatus(); // no event loop runs here to hear the change
+    main.refreshStatus();                    // no event loop runs here to hear the change
     main.session.formatSelected[LV2] = true; // the pill's help while it has something to do
 
     const std::vector<std::pair<juce::Button*, juce::String>> cases{
@@ -387,6 +392,7 @@ TEST_F (MainScreen, PaintsInstalledRowsInBlueAndModifiedOnesLikeAnUpdate)
         MainComponent installer;
         installer.session.formatSelected = { true, true, false };
         installer.buttonClicked (installer.installButton.get());
+        installer.awaitRunEnd();
         ASSERT_TRUE (installer.session.runSucceeded());
     }
 
@@ -440,6 +446,7 @@ TEST_F (MainScreen, StatusIsReadAgainAfterARunAndAFolderChoice)
 
     main.session.formatSelected = { true, false, false };
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     EXPECT_EQ (main.shownStatus[VST3].state, FormatStatus::installed) << "after the window's own run";
 }
 
@@ -474,6 +481,7 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     MainComponent main;
     main.session.formatSelected[CLAP] = true;
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     ASSERT_TRUE (home.getChildFile (".clap/Quillon.clap").exists());
     const auto success = render (main);
 
@@ -498,6 +506,7 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     ASSERT_TRUE (again.session.formatSelected[CLAP]);
     again.uninstallArmed = true;
     again.buttonClicked (again.installButton.get());
+    again.awaitRunEnd();
     ASSERT_TRUE (again.session.runWasUninstall);
     EXPECT_FALSE (home.getChildFile (".clap/Quillon.clap").exists());
     const auto removed = render (again);
@@ -555,6 +564,7 @@ TEST_F (MainScreen, KeyboardWalksTheMainScreenInReadingOrderAndOnlyTheTopPanel)
     // After a run the hidden rows drop out of the order.
     main.session.formatSelected[LV2] = true;
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     EXPECT_EQ (names (main.keyboardControls()), "EULA WEBSITE SETTINGS INSTALL MANUAL SUPPORT CHANGES")
         << "DONE leads back by keyboard too";
 }
@@ -593,6 +603,7 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
         main.installButton->setState (juce::Button::buttonDown);
         main.installButton->setState (juce::Button::buttonNormal);
         main.buttonClicked (main.installButton.get());
+        main.awaitRunEnd();
     };
 
     struct Case
@@ -601,6 +612,7 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
         bool paintedAfterShift; // the pill read UNINSTALL when pressed
         std::optional<bool> keyboardShift;
         bool uninstalls;
+        bool captionSeen = true; // and had done so for a while
     };
 
     const std::vector<Case> cases{
@@ -608,6 +620,7 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
         { "the pill read UNINSTALL and Shift is held", true, true, true },
         { "the pill read UNINSTALL, but Shift was released in another window", true, false, false },
         { "the keyboard cannot be asked", true, std::nullopt, false },
+        { "the pill read UNINSTALL only from the frame before the press", true, true, false, false },
     };
 
     for (const auto& c : cases)
@@ -624,6 +637,9 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
 
         if (c.paintedAfterShift)
             render (main);
+
+        if (c.captionSeen)
+            main.uninstallCaptionSince -= (juce::uint32) main.captionSeenMilliseconds;
 
         pressInstall (main);
         EXPECT_EQ (main.uninstallArmed, c.uninstalls) << "an uninstall waits for its confirmation";
@@ -669,9 +685,11 @@ TEST_F (MainScreen, AnythingButTheConfirmationCancelsAWaitingUninstall)
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
         main.modifierKeysChanged (juce::ModifierKeys::currentModifiers);
         render (main);
+        main.uninstallCaptionSince -= (juce::uint32) main.captionSeenMilliseconds;
         main.installButton->setState (juce::Button::buttonDown);
         main.installButton->setState (juce::Button::buttonNormal);
         main.buttonClicked (main.installButton.get());
+        main.awaitRunEnd();
         ASSERT_TRUE (main.uninstallArmed);
 
         cancel (main);
@@ -685,6 +703,7 @@ TEST_F (MainScreen, AnythingButTheConfirmationCancelsAWaitingUninstall)
         main.installButton->setState (juce::Button::buttonDown);
         main.installButton->setState (juce::Button::buttonNormal);
         main.buttonClicked (main.installButton.get());
+        main.awaitRunEnd();
         EXPECT_FALSE (main.session.runWasUninstall);
         EXPECT_TRUE (main.session.runResults[CLAP].attempted);
         EXPECT_NE (bundle.loadFileAsString(), "an older CLAP build");
@@ -724,6 +743,7 @@ TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFor
     MainComponent main;
     main.session.formatSelected = { true, true, false };
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
 
     ASSERT_FALSE (main.session.runSucceeded());
     EXPECT_EQ (main.session.runResults[VST3].error, InstallError::folderIsFile);
@@ -733,11 +753,14 @@ TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFor
 
     // The second click of a double-click, right after the screen changed, is ignored: the failure stays.
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     ASSERT_TRUE (main.session.installFinished);
     const auto settle = [&main] { main.screenChangedAt -= (juce::uint32) main.clickGuardMilliseconds; };
     settle();
 
     main.buttonClicked (main.installButton.get());
+
+    main.awaitRunEnd();
     EXPECT_FALSE (main.session.installFinished);
     EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, false, false })) << "the failed format again";
     EXPECT_TRUE (main.formatButtons[CLAP]->isVisible());
@@ -747,6 +770,7 @@ TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFor
     home.getChildFile (".vst3").deleteFile();
     settle();
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     EXPECT_TRUE (main.session.runSucceeded());
     EXPECT_TRUE (home.getChildFile (".vst3/Quillon.vst3").isDirectory());
     EXPECT_TRUE (main.installButton->isVisible());
@@ -754,6 +778,7 @@ TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFor
 
     settle();
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     EXPECT_FALSE (main.session.installFinished);
     EXPECT_TRUE (main.formatButtons[VST3]->isVisible());
     EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, false, false }));
@@ -799,4 +824,42 @@ TEST_F (MainScreen, AnEmptyOrRelativeHomeIsNoHomeFolderAndNothingIsWritten)
     previous.setAsCurrentWorkingDirectory();
     EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, true), before);
     EXPECT_FALSE (juce::File ("/PluginManagerSettings.txt").exists());
+}
+
+// A run that waits for another run's folders: the screen stays with it, drops what is clicked meanwhile,
+// and a stop (the window closing) ends the wait with nothing changed.
+TEST_F (MainScreen, ARunWorksApartFromTheScreenWhichDropsClicksUntilItEnds)
+{
+    Staging::HeldLock otherRun;
+    ASSERT_EQ (otherRun.acquire ((home.getFullPathName() + "/" + Staging::runLockName).toStdString(), true, false), 0);
+
+    MainComponent main;
+    main.session.formatSelected = { false, true, false };
+    main.buttonClicked (main.installButton.get());
+    ASSERT_TRUE (main.runInProgress());
+    EXPECT_FALSE (main.installActive()) << "the pill is inactive while the run works";
+    EXPECT_EQ (main.helpLabel->getText(), ScreenTexts::runningHelp (false));
+    EXPECT_EQ (main.helpTextFor ("INSTALL"), ScreenTexts::runningHelp (false)) << "also for a keyboard user";
+    EXPECT_FALSE (main.formatButtons[CLAP]->isVisible());
+    render (main);
+
+    main.screenChangedAt -= (juce::uint32) main.clickGuardMilliseconds;
+    main.buttonClicked (main.extraButtons[0].get()); // EULA
+    main.buttonClicked (main.installButton.get());
+    EXPECT_EQ (main.topmostPanel(), nullptr) << "no panel opens during the run";
+    EXPECT_FALSE (main.session.installFinished) << "the session waits for the run";
+
+    bool ended = false;
+    main.stopRunThen ([&ended] { ended = true; });
+    EXPECT_EQ (main.helpLabel->getText(), ScreenTexts::runningHelp (true));
+    main.awaitRunEnd();
+
+    EXPECT_TRUE (ended);
+    EXPECT_FALSE (main.runInProgress());
+    EXPECT_TRUE (main.session.installFinished);
+    EXPECT_EQ (main.session.runResults[CLAP].errnoValue, ECANCELED);
+    EXPECT_FALSE (main.session.bundleOf (CLAP).exists()) << "a format not started is not run";
+    bool takesClicks = false, childrenTakeClicks = false;
+    main.installButton->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+    EXPECT_TRUE (takesClicks) << "the pill takes clicks again";
 }
