@@ -53,14 +53,16 @@ if [ $((${#missing_packages[@]} + ${#missing_hosts[@]})) -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     sudo_cmd=()
     [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
+    # Another job on the machine may be installing too: wait for its lock instead of failing.
+    apt=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600)
+    "${apt[@]}" update -qq
     if [ ${#missing_packages[@]} -gt 0 ]; then
         echo "Installing: ${missing_packages[*]}"
-        "${sudo_cmd[@]}" apt-get install -y -qq "${missing_packages[@]}" >/dev/null
+        "${apt[@]}" install -y -qq "${missing_packages[@]}" >/dev/null
     fi
     if [ ${#missing_hosts[@]} -gt 0 ]; then
         echo "Installing plug-in hosts: ${missing_hosts[*]}"
-        "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing_hosts[@]}" >/dev/null
+        "${apt[@]}" install -y -qq --no-install-recommends "${missing_hosts[@]}" >/dev/null
     fi
 fi
 

@@ -28,7 +28,11 @@ public:
 
     void shutdown() override { mainWindow = nullptr; }
 
-    void systemRequestedQuit() override { quit(); }
+    void systemRequestedQuit() override
+    {
+        if (mainWindow == nullptr || mainWindow->readyToQuit())
+            quit();
+    }
 
     void anotherInstanceStarted (const juce::String&) override {}
 

@@ -192,6 +192,22 @@ FormatStatus InstallerSession::checkedStatus (int format, BundleComparison* comp
 
 const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall, const RunOptions& options)
 {
+    std::vector<CleanupNote> notes;
+    auto withNotes = options;
+    withNotes.onCleanupNotes = [&notes, &options] (const std::vector<CleanupNote>& met)
+    {
+        notes = met;
+
+        if (options.onCleanupNotes)
+            options.onCleanupNotes (met);
+    };
+
+    const auto results = InstallEngine::run (runJobs(), uninstall, withNotes);
+    return finishRun (uninstall, results, notes);
+}
+
+std::vector<InstallJob> InstallerSession::runJobs() const
+{
     std::vector<InstallJob> jobs;
 
     for (size_t i = 0; i < (size_t) numFormats; ++i)
@@ -201,18 +217,17 @@ const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstal
             { formatSelected[i], installFolders[i], product.bundleName ((int) i), archive.data, archive.size });
     }
 
+    return jobs;
+}
+
+const std::array<FormatResult, numFormats>& InstallerSession::finishRun (bool uninstall,
+                                                                         const std::vector<FormatResult>& results,
+                                                                         const std::vector<CleanupNote>& notes)
+{
     runWasUninstall = uninstall;
-    auto withNotes = options;
-    withNotes.onCleanupNotes = [this, &options] (const std::vector<CleanupNote>& notes)
-    {
-        addCleanupNotes (notes);
-
-        if (options.onCleanupNotes)
-            options.onCleanupNotes (notes);
-    };
-
-    const auto results = InstallEngine::run (jobs, uninstall, withNotes);
-    std::copy (results.begin(), results.end(), runResults.begin());
+    runResults = {};
+    std::copy_n (results.begin(), std::min (results.size(), runResults.size()), runResults.begin());
+    addCleanupNotes (notes);
 
     formatSelected.fill (false);
     installFinished = true;

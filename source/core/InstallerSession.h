@@ -95,6 +95,15 @@ public:
     // selection and marks the run finished. options: as for InstallEngine::run.
     const std::array<FormatResult, numFormats>& run (bool uninstall, const RunOptions& options = RunOptions());
 
+    // The same in two halves, for a run on another thread: the engine's jobs for the selected formats (copies
+    // of all the run needs, so that the session is never read by the run), and, once the run has ended, its
+    // results (in the jobs' order) kept as run() keeps them, with what its clean-up met
+    // (RunOptions::onCleanupNotes) added to cleanupNotes.
+    std::vector<InstallJob> runJobs() const;
+    const std::array<FormatResult, numFormats>& finishRun (bool uninstall,
+                                                           const std::vector<FormatResult>& results,
+                                                           const std::vector<CleanupNote>& notes = {});
+
     // Whether no format of the last run failed.
     bool runSucceeded() const;
 

@@ -99,6 +99,59 @@ juce::String runHeadline (bool succeeded, bool wasUninstall)
     return wasUninstall ? "UNINSTALL FAILED" : "INSTALL FAILED";
 }
 
+juce::String runningHeadline (const RunTracker::Snapshot& progress)
+{
+    if (progress.stopAsked)
+        return "CLOSING";
+
+    if (progress.anyWaiting())
+        return "WAITING";
+
+    return progress.uninstall ? "UNINSTALLING" : "INSTALLING";
+}
+
+juce::String runningCaption() { return "WORKING"; }
+
+juce::String runningHelp (bool stopAsked)
+{
+    if (stopAsked)
+        return "Closing once the formats under way are complete";
+
+    return "Keys and clicks are ignored until the run ends. Closing lets the formats under way complete";
+}
+
+juce::String runStepLine (int format, RunTracker::Step step, int secondsWaited)
+{
+    using Step = RunTracker::Step;
+    juce::String what;
+
+    switch (step)
+    {
+        case Step::notInRun:
+            return {};
+        case Step::starting:
+            what = "starting";
+            break;
+        case Step::waiting:
+            what = "waiting for another run (" + juce::String (secondsWaited) + " s)";
+            break;
+        case Step::unpacking:
+            what = "unpacking";
+            break;
+        case Step::syncing:
+            what = "syncing to disk";
+            break;
+        case Step::removing:
+            what = "removing";
+            break;
+        case Step::done:
+            what = "done";
+            break;
+    }
+
+    return juce::String (formatTable[(size_t) format].name) + ": " + what;
+}
+
 juce::String runResultLine (int format, const FormatResult& result, bool wasUninstall, const juce::String& version)
 {
     const auto outcome = ! result.succeeded() ? reasonText (result)

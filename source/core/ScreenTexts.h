@@ -6,6 +6,7 @@
 #include "FormatStatus.h"
 #include "Formats.h"
 #include "InstallError.h"
+#include "RunTracker.h"
 
 #include <juce_core/juce_core.h>
 
@@ -44,6 +45,15 @@ juce::String confirmUninstallHelp (const juce::StringArray& formats);
 
 // The headline over a finished run, naming its kind: "INSTALLED", "UNINSTALLED", "INSTALL FAILED", ...
 juce::String runHeadline (bool succeeded, bool wasUninstall);
+
+// While a run works: the headline ("INSTALLING", "UNINSTALLING", "WAITING" while another run holds the folders,
+// "CLOSING" once the window waits to close), the caption beneath the pill and the help line.
+juce::String runningHeadline (const RunTracker::Snapshot& progress);
+juce::String runningCaption();
+juce::String runningHelp (bool stopAsked);
+
+// One format's line while a run works: "LV2: unpacking", "VST3: waiting for another run (12 s)".
+juce::String runStepLine (int format, RunTracker::Step step, int secondsWaited);
 
 // One format's line after a run: "CLAP: installed 2.3.0", "VST3: removed", "VST3: install folder is a file".
 juce::String runResultLine (int format, const FormatResult& result, bool wasUninstall, const juce::String& version);

@@ -84,19 +84,28 @@ void removeArea (FormatTarget& target, const Staging::Place& place, Staging::Are
         target.notes.push_back ({ CleanupNote::areaNotRemoved, path, error });
 }
 
-FormatResult
-    installThrough (FormatTarget& target, Staging::Place& place, Staging::Area& area, bool durable, bool& retry)
+FormatResult installThrough (FormatTarget& target,
+                             Staging::Place& place,
+                             Staging::Area& area,
+                             bool durable,
+                             const BundleSwap::StepReport& step,
+                             bool& retry)
 {
     retry = false;
     Unpacker unpacker (area.fd(), "new", durable);
+    step (RunStep::unpacking);
 
     if (auto result = unpacker.unpack (target.entries); ! result.succeeded())
         return result;
 
     // The bytes are on the disk before the bundle's name can point at them.
     if (durable)
+    {
+        step (RunStep::syncing);
+
         if (const auto error = unpacker.syncToDisk(); error != 0)
             return failedWithErrno (error);
+    }
 
     FileOps::hook ("beforeSwap");
     const auto recordStage = durable ? SwapRecord::Stage::replace : SwapRecord::Stage::restore;
@@ -199,7 +208,7 @@ FormatResult
 }
 } // namespace
 
-FormatResult BundleSwap::install (FormatTarget& target, bool durable)
+FormatResult BundleSwap::install (FormatTarget& target, bool durable, const StepReport& step)
 {
     auto place = target.stagingPlace();
 
@@ -212,7 +221,7 @@ FormatResult BundleSwap::install (FormatTarget& target, bool durable)
 
         const auto usedPlace = place;
         bool retry = false;
-        auto result = installThrough (target, place, area, durable, retry);
+        auto result = installThrough (target, place, area, durable, step, retry);
 
         // The old bundle, if there was one, now lies in the staging area and goes with it.
         removeArea (target, usedPlace, area);
@@ -222,7 +231,7 @@ FormatResult BundleSwap::install (FormatTarget& target, bool durable)
     }
 }
 
-FormatResult BundleSwap::uninstall (FormatTarget& target, bool durable)
+FormatResult BundleSwap::uninstall (FormatTarget& target, bool durable, const StepReport& step)
 {
     auto place = target.stagingPlace();
     struct stat info;
@@ -232,6 +241,8 @@ FormatResult BundleSwap::uninstall (FormatTarget& target, bool durable)
 
     if (fstatat (target.install.get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? nothingThere : failedWithErrno (errno);
+
+    step (RunStep::removing);
 
     for (;;)
     {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "FileOps.h"
+#include "InstallEngine.h"
 #include "InstallError.h"
 #include "StagingArea.h"
 #include "ZipReader.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,12 @@ struct FormatTarget
 
 namespace BundleSwap
 {
+// Told each step a format's part moves on to.
+using StepReport = std::function<void (RunStep)>;
+
 // Unpacks the target's entries into a staging area, syncs them and swaps them in where the old bundle was.
-FormatResult install (FormatTarget& target, bool durable);
+FormatResult install (FormatTarget& target, bool durable, const StepReport& step);
 
 // Moves the target's bundle out of its folder in one step, then deletes it.
-FormatResult uninstall (FormatTarget& target, bool durable);
+FormatResult uninstall (FormatTarget& target, bool durable, const StepReport& step);
 } // namespace BundleSwap

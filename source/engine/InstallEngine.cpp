@@ -196,7 +196,8 @@ std::vector<FormatResult>
 
     std::vector<Staging::HeldLock> locks;
     std::string failedLock;
-    const auto lockError = Staging::lockPlaces (places, options.onLongWait, locks, failedLock, options.lockWaitLimit);
+    const auto lockError =
+        Staging::lockPlaces (places, options.onLongWait, locks, failedLock, options.lockWaitLimit, options.shouldStop);
 
     if (lockError == ETIMEDOUT && options.onLockTimeout)
         options.onLockTimeout (failedLock);
@@ -228,8 +229,22 @@ std::vector<FormatResult>
 
     const auto runJob = [&] (size_t i)
     {
-        results[i] = uninstall ? BundleSwap::uninstall (targets[i], options.durable)
-                               : BundleSwap::install (targets[i], options.durable);
+        // A stop asked for before the job began leaves its format as it was.
+        if (options.shouldStop && options.shouldStop())
+        {
+            results[i] = failedWithErrno (ECANCELED);
+            ended (i);
+            return;
+        }
+
+        const BundleSwap::StepReport step = [&options, i] (RunStep s)
+        {
+            if (options.onStep)
+                options.onStep ((int) i, s);
+        };
+
+        results[i] = uninstall ? BundleSwap::uninstall (targets[i], options.durable, step)
+                               : BundleSwap::install (targets[i], options.durable, step);
         ended (i);
     };
 

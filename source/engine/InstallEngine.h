@@ -20,6 +20,14 @@ struct InstallJob
     size_t archiveSize = 0;
 };
 
+// What a format's part of a run is doing, as RunOptions::onStep tells it.
+enum class RunStep
+{
+    unpacking, // the new bundle is being written into its staging area
+    syncing,   // the new bundle is being written through to the disk
+    removing   // the old bundle is leaving its folder and being deleted
+};
+
 // How a run goes about its work.
 struct RunOptions
 {
@@ -42,6 +50,13 @@ struct RunOptions
 
     // Called with each attempted job's index as soon as its part has ended, on the thread that did it.
     std::function<void (int format)> formatDone;
+
+    // Called with a job's index as its part moves on to a step, on the thread that does it.
+    std::function<void (int format, RunStep step)> onStep;
+
+    // Asked while the run waits for another run and before each job starts: once it says true, no further
+    // job starts (those fail with ECANCELED and are left as they were); jobs under way run to their end.
+    std::function<bool()> shouldStop;
 
     // Called once at the end of a run, when its clean-up put right what killed runs left or could not remove
     // a staging area (its own or an earlier one).

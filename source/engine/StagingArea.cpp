@@ -179,7 +179,8 @@ int Staging::lockPlaces (const std::vector<Place>& places,
                          const std::function<void()>& onLongWait,
                          std::vector<HeldLock>& locks,
                          std::string& failedLock,
-                         std::chrono::milliseconds waitLimit)
+                         std::chrono::milliseconds waitLimit,
+                         const std::function<bool()>& shouldStop)
 {
     // One lock per folder, however it is spelled, taken in the order of the folders' identities.
     std::vector<std::tuple<dev_t, ino_t, size_t>> order;
@@ -229,6 +230,12 @@ int Staging::lockPlaces (const std::vector<Place>& places,
             {
                 failedLock = place.path + "/" + runLockName;
                 return ETIMEDOUT;
+            }
+
+            if (shouldStop != nullptr && shouldStop())
+            {
+                failedLock = place.path + "/" + runLockName;
+                return ECANCELED;
             }
 
             if (! told && waited >= longWait)

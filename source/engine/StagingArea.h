@@ -72,12 +72,14 @@ private:
 // Takes the run locks of several places (each place's runLockName) in one fixed order, so that two runs
 // can never wait for each other. Calls onLongWait once when the wait has taken over a second.
 // Returns 0 or the error of the first lock that could not be taken (then none is held), with its path in
-// failedLock. With a waitLimit of zero or more, gives up after that long with ETIMEDOUT.
+// failedLock. With a waitLimit of zero or more, gives up after that long with ETIMEDOUT; gives up with
+// ECANCELED as soon as shouldStop says true while it waits.
 int lockPlaces (const std::vector<Place>& places,
                 const std::function<void()>& onLongWait,
                 std::vector<HeldLock>& locks,
                 std::string& failedLock,
-                std::chrono::milliseconds waitLimit = std::chrono::milliseconds (-1));
+                std::chrono::milliseconds waitLimit = std::chrono::milliseconds (-1),
+                const std::function<bool()>& shouldStop = nullptr);
 
 // A fresh staging folder in a place, held by its lock until it is removed.
 class Area final

@@ -51,13 +51,19 @@ void MainComponent::paintInstallPill (juce::Graphics& g)
     if (installIcon != nullptr)
         installIcon->drawWithin (g, r.reduced (1.5f * u), juce::RectanglePlacement::centred, opacity);
 
-    installPillReadsUninstall = session.uninstallMode && ! session.installFinished;
+    const auto readsUninstall = session.uninstallMode && ! session.installFinished && ! runInProgress();
+
+    if (readsUninstall && ! installPillReadsUninstall)
+        uninstallCaptionSince = juce::Time::getMillisecondCounter();
+
+    installPillReadsUninstall = readsUninstall;
 
     g.setColour (colorLight2.withMultipliedAlpha (opacity));
     g.setFont (fontOfHeight (2.25f * u));
-    g.drawText (session.installFinished ? ScreenTexts::doneCaption()
-                : uninstallArmed        ? ScreenTexts::confirmUninstallCaption()
-                                        : ScreenTexts::installCaption (session.uninstallMode),
+    g.drawText (runInProgress()           ? ScreenTexts::runningCaption()
+                : session.installFinished ? ScreenTexts::doneCaption()
+                : uninstallArmed          ? ScreenTexts::confirmUninstallCaption()
+                                          : ScreenTexts::installCaption (session.uninstallMode),
                 r.translated (0.0f, 3.5f * u),
                 juce::Justification::centredBottom,
                 true);

@@ -87,6 +87,11 @@ MainComponent::MainComponent()
     helpLabel->setColour (juce::Label::textColourId, colorLight2.withAlpha (0.5f));
     helpLabel->setText (ProjectInfo::versionString, juce::dontSendNotification);
 
+    addKeyListener (&keyGate);
+
+    for (auto* child : getChildren())
+        child->addKeyListener (&keyGate);
+
     cornerGrip = std::make_unique<CornerGrip>();
     cornerGrip->setName ("GRIP");
     addAndMakeVisible (*cornerGrip);
@@ -112,6 +117,9 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    // A run still under way (the window went without asking) completes its formats under way first.
+    activeRun.reset();
+
     if (folderWatcher.descriptor() >= 0)
         juce::LinuxEventLoop::unregisterFdCallback (folderWatcher.descriptor());
 
@@ -156,6 +164,9 @@ void MainComponent::buttonClicked (juce::Button* button)
 {
     const auto name = button->getName();
     const auto& extras = extraButtonTable();
+
+    if (runInProgress())
+        return;
 
     if (juce::Time::getMillisecondCounter() - screenChangedAt < (juce::uint32) clickGuardMilliseconds)
         return;
@@ -213,30 +224,6 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
 }
 
-// What clean-up put right or left behind goes to stderr too, where a terminal or a log keeps it.
-void MainComponent::tellCleanupFrom (size_t first) const
-{
-    for (const auto& line : session.cleanupLines (first))
-        std::fprintf (stderr, "vl_installer: %s\n", line.toRawUTF8());
-}
-
-void MainComponent::runInstall()
-{
-    const auto told = session.cleanupNotes.size();
-    session.run (uninstallWhenReleased);
-    tellCleanupFrom (told);
-    uninstallWhenReleased = false;
-    refreshStatus();
-
-    for (auto& button : formatButtons)
-        button->setVisible (false);
-
-    selectAllButton->setVisible (false);
-    screenChangedAt = juce::Time::getMillisecondCounter();
-    helpLabel->setText ({}, juce::dontSendNotification);
-    repaint();
-}
-
 void MainComponent::armUninstall()
 {
     uninstallArmed = true;
@@ -285,6 +272,10 @@ void MainComponent::settingsCallback (const juce::String& key, const juce::Strin
 
 void MainComponent::refreshStatus()
 {
+    // The end of the run reads everything again.
+    if (runInProgress())
+        return;
+
     for (size_t i = 0; i < shownStatus.size(); ++i)
         shownStatus[i] = session.checkedStatus ((int) i);
 
@@ -325,6 +316,9 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 
 bool MainComponent::installActive() const
 {
+    if (runInProgress())
+        return false;
+
     return session.installFinished
            || std::any_of (session.formatSelected.begin(), session.formatSelected.end(), [] (bool on) { return on; });
 }
@@ -366,6 +360,9 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
     if (const auto format = formatWithName (name); format >= 0)
         return ScreenTexts::formatHelp (name, shownStatus[(size_t) format], session.product.version);
 
+    if (name == "INSTALL" && runInProgress())
+        return ScreenTexts::runningHelp (shownProgress.stopAsked);
+
     if (name == "INSTALL" && uninstallArmed)
     {
         juce::StringArray selected;
@@ -388,9 +385,16 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
 
 void MainComponent::buttonStateChanged (juce::Button* button)
 {
+    if (runInProgress())
+        return;
+
     // The run does what the pill read when it was pressed (by mouse or key), whatever Shift does later.
     if (button == installButton.get() && button->isDown())
-        uninstallWhenReleased = session.uninstallMode && installPillReadsUninstall && shiftHeldNow();
+    {
+        const auto captionSeen =
+            juce::Time::getMillisecondCounter() - uninstallCaptionSince >= (juce::uint32) captionSeenMilliseconds;
+        uninstallWhenReleased = session.uninstallMode && installPillReadsUninstall && captionSeen && shiftHeldNow();
+    }
 
     if (! button->isOver())
     {

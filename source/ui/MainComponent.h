@@ -1,13 +1,14 @@
 // The main screen: drives an install session (folders, selection, results) and owns the buttons, icons and
 // help line, and the overlay panels it has opened. Its parts: construction, layout and commands here and
-// in MainComponent.cpp; painting in MainComponentPaint.cpp; the format rows and pills in FormatRows.cpp;
-// the panels in MainComponentPanels.cpp; the keyboard in MainComponentKeyboard.cpp.
+// in MainComponent.cpp; runs in MainComponentRun.cpp; painting in MainComponentPaint.cpp; the format rows and
+// pills in FormatRows.cpp; the panels in MainComponentPanels.cpp; the keyboard in MainComponentKeyboard.cpp.
 #pragma once
 
 #include "FolderWatcher.h"
 #include "InstallerSession.h"
 #include "LookAndFeel.h"
 #include "PanelFrame.h"
+#include "RunTracker.h"
 
 #include <bitset>
 #include <functional>
@@ -28,7 +29,10 @@ struct ExtraButton
 // The extras row in reading order; adding a panel is adding its row here (MainComponentPanels.cpp).
 const std::vector<ExtraButton>& extraButtonTable();
 
-class MainComponent final : public juce::Component, public juce::Button::Listener, private juce::ComponentListener
+class MainComponent final : public juce::Component,
+                            public juce::Button::Listener,
+                            private juce::ComponentListener,
+                            private juce::Timer
 {
 public:
     MainComponent();
@@ -101,6 +105,11 @@ public:
     bool installPillReadsUninstall = false;
     bool uninstallWhenReleased = false;
 
+    // Nor does a caption that has not been on screen for captionSeenMilliseconds: Shift and Return typed as
+    // one chord press the pill before anyone could read it, whether or not a frame came in between.
+    int captionSeenMilliseconds = 50;
+    juce::uint32 uninstallCaptionSince = 0;
+
     // Clicks within this time of the screen changing (a run finishing, the way back) are ignored: the
     // second click of a double-click must not skip the result.
     int clickGuardMilliseconds = 300;
@@ -135,7 +144,40 @@ public:
     // The focus ring shows after keyboard navigation and hides at the next mouse press.
     bool showFocusRing = false;
 
+    // A run works on a thread of its own: the screen keeps drawing and shows each format's progress, and
+    // keys and clicks meanwhile are dropped, never kept for later. The session is left alone until it ends.
+    bool runInProgress() const { return activeRun != nullptr; }
+
+    // Asks the run under way to start no further format, and calls whenEnded on the message thread once the
+    // formats under way are complete (at once when no run is under way).
+    void stopRunThen (std::function<void()> whenEnded);
+
+    // Waits for the run under way and shows its result, as the screen does when it sees the run end; for
+    // callers without an event loop.
+    void awaitRunEnd();
+
 private:
+    // Swallows every key on its way to the screen or one of its buttons while a run works.
+    struct KeysDroppedDuringRun final : public juce::KeyListener
+    {
+        explicit KeysDroppedDuringRun (const MainComponent& s)
+            : screen (s)
+        {
+        }
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override { return screen.runInProgress(); }
+        bool keyStateChanged (bool, juce::Component*) override { return screen.runInProgress(); }
+        const MainComponent& screen;
+    };
+
+    std::unique_ptr<BackgroundRun> activeRun;
+    RunTracker::Snapshot shownProgress;
+    std::function<void()> whenRunEnds;
+    KeysDroppedDuringRun keyGate{ *this };
+    void timerCallback() override;
+    void endRun();
+    void setButtonsTakeClicks (bool take);
+    void paintRunProgress (juce::Graphics& g);
+
     void runInstall();
     void tellCleanupFrom (size_t first) const;
     void armUninstall();

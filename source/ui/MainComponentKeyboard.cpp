@@ -50,6 +50,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
 
 void MainComponent::mouseDown (const juce::MouseEvent& event)
 {
+    if (runInProgress())
+        return;
+
     // A press anywhere but on the pill cancels a waiting uninstall.
     if (event.eventComponent != installButton.get())
         cancelUninstall();

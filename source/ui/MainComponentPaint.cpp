@@ -30,7 +30,9 @@ void MainComponent::paint (juce::Graphics& g)
     {
         paintInstallPill (g);
 
-        if (session.installFinished)
+        if (runInProgress())
+            paintRunProgress (g);
+        else if (session.installFinished)
             paintRunResult (g);
         else
             paintFormatRows (g);
@@ -153,6 +155,38 @@ void MainComponent::paintRunResult (juce::Graphics& g)
         const auto box = line.withHeight (8.0f * u).toNearestInt();
         g.drawFittedText (note, box, juce::Justification::centredTop, 2, 0.8f);
         line.translate (0.0f, 8.0f * u);
+    }
+}
+
+void MainComponent::paintRunProgress (juce::Graphics& g)
+{
+    const auto u = layoutUnit;
+    const auto area = ScreenLayout::result.scaled (u);
+
+    g.setColour (colorLight1);
+    g.setFont (fontOfHeight (8.0f * u));
+    g.drawText (ScreenTexts::runningHeadline (shownProgress),
+                area.withHeight (12.0f * u),
+                juce::Justification::centred,
+                true);
+
+    // One line per format of the run, in the same places as the result's lines that follow it.
+    g.setFont (fontOfHeight (3.5f * u));
+    auto line = area.withTrimmedTop (14.0f * u).withHeight (5.0f * u);
+
+    for (size_t i = 0; i < shownProgress.steps.size(); ++i)
+    {
+        const auto step = shownProgress.steps[i];
+
+        if (step == RunTracker::Step::notInRun)
+            continue;
+
+        g.setColour (step == RunTracker::Step::done ? colorLight2 : colorLight2.withAlpha (0.7f));
+        g.drawText (ScreenTexts::runStepLine ((int) i, step, shownProgress.secondsWaited),
+                    line,
+                    juce::Justification::centred,
+                    true);
+        line.translate (0.0f, 5.0f * u);
     }
 }
 

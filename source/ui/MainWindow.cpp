@@ -10,6 +10,9 @@ namespace
 {
 // Room for the window manager's title bar and borders when the window opens, in physical pixels.
 constexpr int frameAllowancePixels = 64;
+
+// How far a window opens down and right of another of ours, in logical pixels: clear of its title bar.
+constexpr int cascadeStep = 48;
 } // namespace
 
 void MainWindow::applyDesktopScale()
@@ -40,12 +43,30 @@ MainWindow::MainWindow (const juce::String& name)
     setContentOwned (new MainComponent(), false);
 
     auto side = WindowSizing::designSide;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getPrimaryDisplay();
 
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    if (display != nullptr)
         side = WindowSizing::openingSide (display->userArea, juce::roundToInt (frameAllowancePixels / display->scale));
 
+    // Centred, unless another of our windows is there already: then a step down and right of it, so that
+    // the new window never hides the first.
+    auto bounds = juce::Rectangle<int> (side, side);
+
+    if (display != nullptr)
+    {
+        bounds = bounds.withCentre (display->userArea.getCentre());
+        std::vector<juce::Point<int>> others;
+
+        for (const auto& [x, y] : X11Desktop::framesOfWindowsTitled (name.toStdString()))
+            others.push_back (displays.physicalToLogical (juce::Point<int> (x, y)));
+
+        bounds.setPosition (
+            WindowSizing::cascadedPosition (bounds, others, cascadeStep, display->userArea.reduced (cascadeStep)));
+    }
+
     addToDesktop();
-    centreWithSize (side, side);
+    setBounds (bounds);
     setVisible (true);
 }
 
@@ -65,6 +86,22 @@ void MainWindow::paintOverChildren (juce::Graphics& g)
 void MainWindow::handleAsyncUpdate() { setApplicationIcon (*this); }
 
 void MainWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+bool MainWindow::readyToQuit()
+{
+    auto* content = dynamic_cast<MainComponent*> (getContentComponent());
+
+    if (content == nullptr || ! content->runInProgress())
+        return true;
+
+    content->stopRunThen (
+        []
+        {
+            if (auto* app = juce::JUCEApplication::getInstance())
+                app->systemRequestedQuit();
+        });
+    return false;
+}
 
 void MainWindow::focusGained (FocusChangeType)
 {

@@ -12,6 +12,10 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+
+    // Whether the program may end now. While a run works it may not: the run is asked to start no further
+    // format, and the quit is asked for again once the formats under way are complete.
+    bool readyToQuit();
     void resized() override;
 
     // The end of every paint; the first one asks for the application icon.

@@ -1,6 +1,8 @@
 // The window's square geometry.
 #include "WindowSizing.h"
 
+#include <algorithm>
+
 namespace WindowSizing
 {
 int squareSideAfter (int settledSide, int width, int height)
@@ -28,3 +30,32 @@ std::optional<double> desktopScale (int windowScalingFactor, double xftDpi)
     return xftDpi / 96.0;
 }
 } // namespace WindowSizing
+
+juce::Point<int> WindowSizing::cascadedPosition (juce::Rectangle<int> preferred,
+                                                 const std::vector<juce::Point<int>>& others,
+                                                 int step,
+                                                 juce::Rectangle<int> area)
+{
+    auto taken = [&others, step] (juce::Point<int> corner)
+    {
+        return std::any_of (others.begin(),
+                            others.end(),
+                            [corner, step] (juce::Point<int> other) {
+                                return std::abs (other.x - corner.x) * 2 < step
+                                       && std::abs (other.y - corner.y) * 2 < step;
+                            });
+    };
+
+    auto corner = preferred.getPosition();
+
+    // Every place may be taken: then the last one tried will do.
+    for (size_t tries = 0; tries <= others.size() && taken (corner); ++tries)
+    {
+        corner += juce::Point<int> (step, step);
+
+        if (! area.contains (preferred.withPosition (corner)))
+            corner = area.getPosition();
+    }
+
+    return corner;
+}

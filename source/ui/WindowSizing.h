@@ -5,6 +5,7 @@
 #include <JuceHeader.h>
 
 #include <optional>
+#include <vector>
 
 namespace WindowSizing
 {
@@ -24,6 +25,14 @@ juce::Rectangle<int> centredSquare (juce::Rectangle<int> area);
 // The opening side: the design side, but never more than the work area holds with the window manager's
 // frame (frameAllowance) around it.
 int openingSide (juce::Rectangle<int> workArea, int frameAllowance);
+
+// Where a window opens while others of ours are on the screen: preferred, moved down and right by step for
+// as long as another window's corner lies within half a step of it, and back to the area's corner when it
+// would leave the area.
+juce::Point<int> cascadedPosition (juce::Rectangle<int> preferred,
+                                   const std::vector<juce::Point<int>>& others,
+                                   int step,
+                                   juce::Rectangle<int> area);
 
 // The whole scale the desktop asks for, or nothing to keep the framework's own: an explicit XSETTINGS
 // Gdk/WindowScalingFactor (which the framework follows already) wins; otherwise Xft.dpi / 96.

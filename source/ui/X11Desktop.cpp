@@ -190,6 +190,55 @@ bool isMaximised (unsigned long window)
     return (horz && vert) || full;
 }
 
+std::vector<std::pair<int, int>> framesOfWindowsTitled (const std::string& title)
+{
+    std::vector<std::pair<int, int>> frames;
+    auto* display = connection();
+
+    if (display == nullptr)
+        return frames;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = X11Symbols::getInstance();
+    const auto root = x->xDefaultRootWindow (display);
+    const auto clients = readProperty (display, root, atomNamed (display, "_NET_CLIENT_LIST"), XA_WINDOW);
+    const auto utf8 = atomNamed (display, "UTF8_STRING");
+
+    for (std::size_t i = 0; i + sizeof (long) <= clients.size(); i += sizeof (long))
+    {
+        long id = 0;
+        std::memcpy (&id, clients.data() + i, sizeof (long));
+        const auto window = (::Window) id;
+
+        // The framework writes the title as UTF-8 into WM_NAME; other programs may use either property.
+        if (readProperty (display, window, XA_WM_NAME, AnyPropertyType) != title
+            && readProperty (display, window, atomNamed (display, "_NET_WM_NAME"), utf8) != title)
+            continue;
+
+        int left = 0, top = 0;
+        ::Window child = 0;
+
+        if (! x->xTranslateCoordinates (display, window, root, 0, 0, &left, &top, &child))
+            continue;
+
+        // The frame's extents (left, right, top, bottom) lead from the client to the frame's corner.
+        const auto extents = readProperty (display, window, atomNamed (display, "_NET_FRAME_EXTENTS"), XA_CARDINAL);
+
+        if (extents.size() >= 4 * sizeof (long))
+        {
+            long frameLeft = 0, frameTop = 0;
+            std::memcpy (&frameLeft, extents.data(), sizeof (long));
+            std::memcpy (&frameTop, extents.data() + 2 * sizeof (long), sizeof (long));
+            left -= (int) frameLeft;
+            top -= (int) frameTop;
+        }
+
+        frames.emplace_back (left, top);
+    }
+
+    return frames;
+}
+
 std::optional<bool> isShiftHeld()
 {
     auto* display = connection();

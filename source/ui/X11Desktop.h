@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace X11Desktop
 {
@@ -28,6 +30,10 @@ int parseWindowScalingFactor (const unsigned char* data, std::size_t size);
 
 // Whether the window manager shows the window maximised (both _NET_WM_STATE_MAXIMIZED_* or fullscreen).
 bool isMaximised (unsigned long window);
+
+// The outer top-left corners (window-manager frame included), in the root window's pixels, of the windows
+// the window manager lists whose title is title; empty without a display or a window manager.
+std::vector<std::pair<int, int>> framesOfWindowsTitled (const std::string& title);
 
 // Whether Shift is held on the keyboard at this moment, asked of the X server (whichever window has the
 // keyboard); nothing without a display.

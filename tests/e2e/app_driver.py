@@ -147,6 +147,7 @@ class App:
         self.hover(x, y)
         self.xdotool("keydown", "shift")
         try:
+            time.sleep(0.2)  # as a person does, who sees the caption change before clicking
             self.xdotool("click", 1)
         finally:
             self.xdotool("keyup", "shift")

@@ -177,6 +177,48 @@ class KeyboardTest(EndToEndTest):
         app.key("Return")
         wait_until(lambda: not bundle.exists(), timeout=30, what="the CLAP bundle to be removed")
 
+    def test_shift_return_typed_at_once_on_the_pill_does_the_same_every_time_and_never_uninstalls(self):
+        # Shift and Return together, as one chord: the pill never read UNINSTALL when it was pressed.
+        (self.home / ".clap").mkdir()
+        bundle = self.home / ".clap" / "Quillon.clap"
+        bundle.write_bytes(b"an older CLAP build")
+        app = self.start()
+        u = app.unit()
+        self.tab_to(app, "INSTALL")
+        x, y, w, h = app.rect("INSTALL")
+        caption = (x - int(2 * u), y + h + int(u) + 1, w + int(4 * u), int(3 * u))  # below the focus ring
+        result = app.rect("RESULT")
+
+        def outcome(image):
+            if image.crop(*result).count(GREEN, 16) > 200:
+                return "installed"
+            box = image.crop(*caption).bbox_not(image.pixel(0, image.height // 2), 40)
+            return "asked" if box and box[2] > install_width + 2 * u else None
+
+        image = app.screenshot()
+        install_width = image.crop(*caption).bbox_not(image.pixel(0, image.height // 2), 40)[2]
+        outcomes = []
+        for trial in range(20):
+            app.activate()
+            app.xdotool("key", "shift+Return")
+            seen = app.wait_screen(outcome, timeout=30, what="the outcome of shift+Return %d" % trial, settle=0.05)
+            outcomes.append(outcome(seen))
+            self.assertTrue(bundle.is_file(), "shift+Return %d removed the bundle" % trial)
+            if outcomes[-1] == "installed":
+                # DONE, then CLAP selected again and the focus back on the pill.
+                time.sleep(0.35)
+                app.key("Return")
+                app.wait_screen(lambda image: outcome(image) is None, what="DONE to lead back to the formats")
+                app.xdotool("key", "--clearmodifiers", *["shift+Tab"] * 5, "Return", *["Tab"] * 5)
+                app.wait_screen(lambda image: row_outlined(image, "CLAP", u)
+                                and focus_ring_around(image, app.rect("INSTALL")),
+                                what="CLAP selected and INSTALL focused again")
+            else:
+                app.key("Escape")
+                app.wait_screen(lambda image: outcome(image) is None, what="the question to be withdrawn")
+        app.screenshot("after-twenty")
+        self.assertEqual(set(outcomes), {"installed"}, outcomes)
+
     def test_a_shift_released_in_another_window_never_uninstalls(self):
         # Shift pressed in the window and released while another window has the keyboard: the caption reads
         # INSTALL again once the window is back, and neither a click nor Return on INSTALL uninstalls.

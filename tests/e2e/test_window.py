@@ -12,6 +12,14 @@ class WindowTest(EndToEndTest):
         self.assertEqual(app.size(), (600, 600))
         self.assertIsNone(app.process.poll(), "the program must keep running after showing its window")
 
+    def test_a_second_window_opens_apart_from_the_first(self):
+        first = self.desktop.start_app()
+        second = self.desktop.start_app()
+        second.screenshot("second")
+        (x1, y1, _, _), (x2, y2, _, _) = first.geometry(), second.geometry()
+        self.assertGreaterEqual(min(abs(x2 - x1), abs(y2 - y1)), 24,
+                                "the windows opened at (%d, %d) and (%d, %d)" % (x1, y1, x2, y2))
+
     def test_window_stays_square_when_the_window_manager_resizes_it(self):
         app = self.desktop.start_app()
         # Configure requests that openbox passes on: square and lopsided ones.

@@ -162,19 +162,36 @@ TEST_F (LinkSwapTest, AFolderMadeByARacingRunBetweenTheLooksIsUsed)
 TEST_F (LinkSwapTest, ADestinationThatAppearsAfterTheCheckIsKept)
 {
     ASSERT_TRUE (vst3Folder.createDirectory());
-    const auto theirs = vst3Folder.getChildFile ("Quillon.vst3/theirs.txt");
-    atPoint ("destinationChecked",
-             [&]
-             {
-                 theirs.getParentDirectory().createDirectory();
-                 theirs.replaceWithText ("another run's bundle");
-             });
+    const auto destination = vst3Folder.getChildFile ("Quillon.vst3");
+    const auto theirs = destination.getChildFile ("theirs.txt");
 
-    const auto result = install();
+    // Another run's bundle, and the folder another run has only just made: a plain rename would replace
+    // the empty one without a word.
+    for (const bool empty : { false, true })
+    {
+        SCOPED_TRACE (empty ? "an empty folder" : "a folder with a file");
+        ASSERT_TRUE (destination.deleteRecursively());
+        ino_t made = 0;
+        atPoint ("destinationChecked",
+                 [&]
+                 {
+                     destination.createDirectory();
+                     if (! empty)
+                         theirs.replaceWithText ("another run's bundle");
+                     struct stat info;
+                     made = stat (destination.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+                 });
 
-    EXPECT_FALSE (result.succeeded());
-    EXPECT_EQ (theirs.loadFileAsString(), "another run's bundle");
-    EXPECT_FALSE (vst3Folder.getChildFile ("Quillon.vst3/Contents").exists());
+        const auto result = install();
+
+        EXPECT_FALSE (result.succeeded());
+        struct stat info;
+        ASSERT_EQ (stat (destination.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_ino, made);
+        EXPECT_EQ (theirs.existsAsFile() ? theirs.loadFileAsString() : juce::String(),
+                   empty ? juce::String() : juce::String ("another run's bundle"));
+        EXPECT_FALSE (destination.getChildFile ("Contents").exists());
+    }
 }
 
 //==============================================================================

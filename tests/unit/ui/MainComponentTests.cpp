@@ -1,5 +1,6 @@
 // The main screen without a window: construction, layout, commands, modifier keys, help line and painting.
 #include "MainComponent.h"
+#include "FileOps.h"
 #include "Painting.h"
 #include "TestHome.h"
 #include "KeyboardFocus.h"
@@ -8,6 +9,7 @@
 #include "panel_settings.h"
 #include "panel_support.h"
 #include "ScreenTexts.h"
+#include "StagingArea.h"
 
 #include <optional>
 
@@ -198,8 +200,10 @@ TEST_F (MainScreen, InstallIsInactiveAndDimmedWhileNothingIsSelected)
 
     // A click, a Return (the same call) and a Shift press all do nothing; the help line says why.
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     main.uninstallWhenReleased = true;
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     EXPECT_FALSE (main.session.installFinished);
     EXPECT_FALSE (main.uninstallArmed);
     EXPECT_TRUE (main.installButton->isVisible());
@@ -212,6 +216,8 @@ TEST_F (MainScreen, InstallIsInactiveAndDimmedWhileNothingIsSelected)
     EXPECT_EQ (main.helpTextFor ("INSTALL"), ScreenTexts::installHelp (false));
 
     main.buttonClicked (main.installButton.get());
+
+    main.awaitRunEnd();
     EXPECT_TRUE (main.session.installFinished);
     EXPECT_TRUE (main.session.runSucceeded());
     EXPECT_FALSE (main.selectAllButton->isVisible());
@@ -387,6 +393,7 @@ TEST_F (MainScreen, PaintsInstalledRowsInBlueAndModifiedOnesLikeAnUpdate)
         MainComponent installer;
         installer.session.formatSelected = { true, true, false };
         installer.buttonClicked (installer.installButton.get());
+        installer.awaitRunEnd();
         ASSERT_TRUE (installer.session.runSucceeded());
     }
 
@@ -440,6 +447,7 @@ TEST_F (MainScreen, StatusIsReadAgainAfterARunAndAFolderChoice)
 
     main.session.formatSelected = { true, false, false };
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     EXPECT_EQ (main.shownStatus[VST3].state, FormatStatus::installed) << "after the window's own run";
 }
 
@@ -474,6 +482,7 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     MainComponent main;
     main.session.formatSelected[CLAP] = true;
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     ASSERT_TRUE (home.getChildFile (".clap/Quillon.clap").exists());
     const auto success = render (main);
 
@@ -498,6 +507,7 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     ASSERT_TRUE (again.session.formatSelected[CLAP]);
     again.uninstallArmed = true;
     again.buttonClicked (again.installButton.get());
+    again.awaitRunEnd();
     ASSERT_TRUE (again.session.runWasUninstall);
     EXPECT_FALSE (home.getChildFile (".clap/Quillon.clap").exists());
     const auto removed = render (again);
@@ -509,23 +519,42 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
 TEST_F (MainScreen, TheResultSaysWhatCleanUpLeftBehindBelowTheFormatsLines)
 {
     MainComponent main;
-    main.session.formatSelected[CLAP] = true;
-    main.buttonClicked (main.installButton.get());
-    ASSERT_TRUE (main.session.runSucceeded());
+    const auto settle = [&main] { main.screenChangedAt -= (juce::uint32) main.clickGuardMilliseconds; };
+    const auto runClap = [&main, &settle]
+    {
+        settle();
+        main.session.formatSelected[CLAP] = true;
+        main.buttonClicked (main.installButton.get());
+        main.awaitRunEnd();
+        ASSERT_TRUE (main.session.installFinished);
+        ASSERT_TRUE (main.session.runSucceeded());
+    };
+    runClap();
 
     // Below the one format's line, where nothing is drawn until clean-up has something to say.
     const juce::Rectangle<int> belowTheLine (24, 282, 552, 48);
     EXPECT_FALSE (areaContains (render (main), belowTheLine, colorHighlight4));
 
-    const auto area = home.getChildFile (juce::String (".vl-installer-staging-") + "AbC123").getFullPathName();
-    main.session.addCleanupNotes ({ { CleanupNote::areaNotRemoved, area.toStdString(), EACCES } });
-    EXPECT_TRUE (areaContains (render (main), belowTheLine, colorHighlight4));
-    EXPECT_TRUE (main.session.cleanupLines (main.session.resultNotesFrom)[0].contains (area));
-
-    // Back at the formats (once the screen has settled): the next run's result tells only what is new.
-    main.screenChangedAt -= (juce::uint32) main.clickGuardMilliseconds;
+    // Back at the formats (once the screen has settled), a run whose old bundle cannot be deleted: its
+    // staging area stays, and the result says so with its path.
+    settle();
     main.buttonClicked (main.installButton.get());
     ASSERT_FALSE (main.session.installFinished);
+    FileOps::setFault ([] (const char* step, const std::string& name)
+                       { return std::string (step) == "remove" && name == "new" ? EACCES : 0; });
+    runClap();
+    FileOps::setFault (nullptr);
+
+    const auto lines = main.session.cleanupLines (main.session.resultNotesFrom);
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_TRUE (
+        lines[0].startsWith ("could not remove the staging area " + home.getFullPathName() + "/.vl-installer-staging-"))
+        << lines[0];
+    EXPECT_TRUE (areaContains (render (main), belowTheLine, colorHighlight4));
+
+    // The next result tells only what is new.
+    settle();
+    main.buttonClicked (main.installButton.get());
     EXPECT_TRUE (main.session.cleanupLines (main.session.resultNotesFrom).isEmpty());
 }
 
@@ -578,6 +607,7 @@ TEST_F (MainScreen, KeyboardWalksTheMainScreenInReadingOrderAndOnlyTheTopPanel)
     // After a run the hidden rows drop out of the order.
     main.session.formatSelected[LV2] = true;
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     EXPECT_EQ (names (main.keyboardControls()), "EULA WEBSITE SETTINGS INSTALL MANUAL SUPPORT CHANGES")
         << "DONE leads back by keyboard too";
 }
@@ -616,6 +646,7 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
         main.installButton->setState (juce::Button::buttonDown);
         main.installButton->setState (juce::Button::buttonNormal);
         main.buttonClicked (main.installButton.get());
+        main.awaitRunEnd();
     };
 
     struct Case
@@ -624,6 +655,7 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
         bool paintedAfterShift; // the pill read UNINSTALL when pressed
         std::optional<bool> keyboardShift;
         bool uninstalls;
+        bool captionSeen = true; // and had done so for a while
     };
 
     const std::vector<Case> cases{
@@ -631,6 +663,7 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
         { "the pill read UNINSTALL and Shift is held", true, true, true },
         { "the pill read UNINSTALL, but Shift was released in another window", true, false, false },
         { "the keyboard cannot be asked", true, std::nullopt, false },
+        { "the pill read UNINSTALL only from the frame before the press", true, true, false, false },
     };
 
     for (const auto& c : cases)
@@ -647,6 +680,9 @@ TEST_F (MainScreen, ShiftUninstallsOnlyWhenThePillReadUninstallAtThePressAndShif
 
         if (c.paintedAfterShift)
             render (main);
+
+        if (c.captionSeen)
+            main.uninstallCaptionSince -= (juce::uint32) main.captionSeenMilliseconds;
 
         pressInstall (main);
         EXPECT_EQ (main.uninstallArmed, c.uninstalls) << "an uninstall waits for its confirmation";
@@ -692,9 +728,11 @@ TEST_F (MainScreen, AnythingButTheConfirmationCancelsAWaitingUninstall)
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
         main.modifierKeysChanged (juce::ModifierKeys::currentModifiers);
         render (main);
+        main.uninstallCaptionSince -= (juce::uint32) main.captionSeenMilliseconds;
         main.installButton->setState (juce::Button::buttonDown);
         main.installButton->setState (juce::Button::buttonNormal);
         main.buttonClicked (main.installButton.get());
+        main.awaitRunEnd();
         ASSERT_TRUE (main.uninstallArmed);
 
         cancel (main);
@@ -708,6 +746,7 @@ TEST_F (MainScreen, AnythingButTheConfirmationCancelsAWaitingUninstall)
         main.installButton->setState (juce::Button::buttonDown);
         main.installButton->setState (juce::Button::buttonNormal);
         main.buttonClicked (main.installButton.get());
+        main.awaitRunEnd();
         EXPECT_FALSE (main.session.runWasUninstall);
         EXPECT_TRUE (main.session.runResults[CLAP].attempted);
         EXPECT_NE (bundle.loadFileAsString(), "an older CLAP build");
@@ -747,6 +786,7 @@ TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFor
     MainComponent main;
     main.session.formatSelected = { true, true, false };
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
 
     ASSERT_FALSE (main.session.runSucceeded());
     EXPECT_EQ (main.session.runResults[VST3].error, InstallError::folderIsFile);
@@ -756,11 +796,14 @@ TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFor
 
     // The second click of a double-click, right after the screen changed, is ignored: the failure stays.
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     ASSERT_TRUE (main.session.installFinished);
     const auto settle = [&main] { main.screenChangedAt -= (juce::uint32) main.clickGuardMilliseconds; };
     settle();
 
     main.buttonClicked (main.installButton.get());
+
+    main.awaitRunEnd();
     EXPECT_FALSE (main.session.installFinished);
     EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ true, false, false })) << "the failed format again";
     EXPECT_TRUE (main.formatButtons[CLAP]->isVisible());
@@ -770,6 +813,7 @@ TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFor
     home.getChildFile (".vst3").deleteFile();
     settle();
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     EXPECT_TRUE (main.session.runSucceeded());
     EXPECT_TRUE (home.getChildFile (".vst3/Quillon.vst3").isDirectory());
     EXPECT_TRUE (main.installButton->isVisible());
@@ -777,6 +821,7 @@ TEST_F (MainScreen, AFailedRunNamesEveryOutcomeAndInstallLeadsBackToTheFailedFor
 
     settle();
     main.buttonClicked (main.installButton.get());
+    main.awaitRunEnd();
     EXPECT_FALSE (main.session.installFinished);
     EXPECT_TRUE (main.formatButtons[VST3]->isVisible());
     EXPECT_EQ (main.session.formatSelected, (std::array<bool, 3>{ false, false, false }));
@@ -822,4 +867,42 @@ TEST_F (MainScreen, AnEmptyOrRelativeHomeIsNoHomeFolderAndNothingIsWritten)
     previous.setAsCurrentWorkingDirectory();
     EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, true), before);
     EXPECT_FALSE (juce::File ("/PluginManagerSettings.txt").exists());
+}
+
+// A run that waits for another run's folders: the screen stays with it, drops what is clicked meanwhile,
+// and a stop (the window closing) ends the wait with nothing changed.
+TEST_F (MainScreen, ARunWorksApartFromTheScreenWhichDropsClicksUntilItEnds)
+{
+    Staging::HeldLock otherRun;
+    ASSERT_EQ (otherRun.acquire ((home.getFullPathName() + "/" + Staging::runLockName).toStdString(), true, false), 0);
+
+    MainComponent main;
+    main.session.formatSelected = { false, true, false };
+    main.buttonClicked (main.installButton.get());
+    ASSERT_TRUE (main.runInProgress());
+    EXPECT_FALSE (main.installActive()) << "the pill is inactive while the run works";
+    EXPECT_EQ (main.helpLabel->getText(), ScreenTexts::runningHelp (false));
+    EXPECT_EQ (main.helpTextFor ("INSTALL"), ScreenTexts::runningHelp (false)) << "also for a keyboard user";
+    EXPECT_FALSE (main.formatButtons[CLAP]->isVisible());
+    render (main);
+
+    main.screenChangedAt -= (juce::uint32) main.clickGuardMilliseconds;
+    main.buttonClicked (main.extraButtons[0].get()); // EULA
+    main.buttonClicked (main.installButton.get());
+    EXPECT_EQ (main.topmostPanel(), nullptr) << "no panel opens during the run";
+    EXPECT_FALSE (main.session.installFinished) << "the session waits for the run";
+
+    bool ended = false;
+    main.stopRunThen ([&ended] { ended = true; });
+    EXPECT_EQ (main.helpLabel->getText(), ScreenTexts::runningHelp (true));
+    main.awaitRunEnd();
+
+    EXPECT_TRUE (ended);
+    EXPECT_FALSE (main.runInProgress());
+    EXPECT_TRUE (main.session.installFinished);
+    EXPECT_EQ (main.session.runResults[CLAP].errnoValue, ECANCELED);
+    EXPECT_FALSE (main.session.bundleOf (CLAP).exists()) << "a format not started is not run";
+    bool takesClicks = false, childrenTakeClicks = false;
+    main.installButton->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+    EXPECT_TRUE (takesClicks) << "the pill takes clicks again";
 }

@@ -139,3 +139,28 @@ TEST (X11Desktop, ReadsTheWindowScalingFactorFromXsettingsInEitherByteOrder)
 
     EXPECT_EQ (X11Desktop::parseWindowScalingFactor (nullptr, 0), 0);
 }
+
+TEST (WindowSizing, ASecondWindowOpensAStepAwayFromTheFirst)
+{
+    const juce::Rectangle<int> area (0, 0, 1100, 1000);
+    const juce::Rectangle<int> centred (340, 200, 600, 600);
+
+    struct Case
+    {
+        std::vector<juce::Point<int>> others;
+        juce::Point<int> expected;
+        const char* what;
+    };
+
+    for (const auto& c : std::vector<Case>{
+             { {}, { 340, 200 }, "alone: centred" },
+             { { { 10, 10 } }, { 340, 200 }, "another window elsewhere leaves the centre free" },
+             { { { 340, 200 } }, { 388, 248 }, "one on the centre: a step down and right" },
+             { { { 352, 190 } }, { 388, 248 }, "one near the centre (its frame may shift it a little)" },
+             { { { 340, 200 }, { 388, 248 } }, { 436, 296 }, "two: the next free step" },
+             { { { 340, 200 }, { 388, 248 }, { 436, 296 }, { 484, 344 } },
+               { 0, 0 },
+               "the steps would leave the area: its corner" },
+         })
+        EXPECT_EQ (WindowSizing::cascadedPosition (centred, c.others, 48, area), c.expected) << c.what;
+}
