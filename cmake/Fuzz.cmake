@@ -10,7 +10,7 @@ set_tests_properties (fuzz_build PROPERTIES
     TIMEOUT 3600
     LABELS fuzz)
 
-foreach (target zip_reader settings_reader)
+foreach (target zip_reader settings_reader swap_record)
     add_test (NAME fuzz_replay_${target} COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/fuzz.sh" replay ${target})
     set_tests_properties (fuzz_replay_${target} PROPERTIES
         ENVIRONMENT "${VL_FUZZ_ENVIRONMENT}"

@@ -24,7 +24,7 @@ echo "== resource_table_bench"
 bash bench/resource_table_bench.sh
 
 # A short fuzzing run per target; inputs that reach new code are added to tests/fuzz/corpus (commit them).
-for target in zip_reader settings_reader; do
+for target in zip_reader settings_reader swap_record; do
     echo "== fuzz_$target (60 s)"
     bash scripts/fuzz.sh run "$target" 60
 done

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The fuzz targets (tests/fuzz): built with clang into build/fuzz, apart from the normal build.
-#   fuzz.sh build            configures and builds both targets
+#   fuzz.sh build            configures and builds every target
 #   fuzz.sh replay TARGET    runs every input of the target's corpus once; fails on any sanitizer report and on
 #                            any input that takes more than a second
 #   fuzz.sh run TARGET SECS  fuzzes for SECS seconds, adding each input that reaches new code to the corpus
-# TARGET: zip_reader or settings_reader.
+# TARGET: zip_reader, settings_reader or swap_record.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,8 +28,8 @@ build_targets() {
 
 corpus() {
     case "$target" in
-        zip_reader | settings_reader) echo "tests/fuzz/corpus/$target" ;;
-        *) fail "usage: $0 replay|run zip_reader|settings_reader [SECONDS]" ;;
+        zip_reader | settings_reader | swap_record) echo "tests/fuzz/corpus/$target" ;;
+        *) fail "usage: $0 replay|run zip_reader|settings_reader|swap_record [SECONDS]" ;;
     esac
 }
 

@@ -18,6 +18,13 @@ namespace
 {
     juce::String nameOf (int format) { return formatTable[(size_t) format].name; }
 
+    // What clean-up put right or left behind, from note first on: on stderr, whatever the verbosity.
+    void tellCleanup (const InstallerSession& session, CliOutput& output, size_t first = 0)
+    {
+        for (const auto& line : session.cleanupLines (first))
+            output.error (line);
+    }
+
     // Every command starts as the window does: the settings file is read, or created with the default
     // folders when it is missing and its folder exists; a file that cannot be used is named on err. Without a
     // home folder there is no session. A system-wide command reads no settings: its folders are fixed. readOnly:
@@ -33,7 +40,10 @@ namespace
                 session->installFolders[(size_t) i] = systemInstallFolder (i, systemRoot());
 
             if (! readOnly)
+            {
                 session->removeStaleStaging();
+                tellCleanup (*session, output);
+            }
 
             return session;
         }
@@ -68,6 +78,7 @@ namespace
 
         // What killed runs left in the install folders goes.
         session->removeStaleStaging();
+        tellCleanup (*session, output);
 
         return session;
     }
@@ -99,7 +110,9 @@ namespace
         if (command.system)
             umask (022);
 
+        const auto told = session->cleanupNotes.size();
         const auto results = FormatRun::carryOut (*session, command, output);
+        tellCleanup (*session, output, told);
         return FormatRun::report (*session, command, results, output);
     }
 

@@ -53,7 +53,34 @@ SettingsFile::ReadOutcome InstallerSession::readOrCreateSettings()
     return SettingsFile::readOrCreate (settingsFile(), installFolders, home);
 }
 
-void InstallerSession::removeStaleStaging() const { InstallEngine::removeStaleStaging (installFolders); }
+void InstallerSession::removeStaleStaging() { addCleanupNotes (InstallEngine::removeStaleStaging (installFolders)); }
+
+void InstallerSession::addCleanupNotes (const std::vector<CleanupNote>& notes)
+{
+    for (const auto& note : notes)
+        if (std::find (cleanupNotes.begin(), cleanupNotes.end(), note) == cleanupNotes.end())
+            cleanupNotes.push_back (note);
+}
+
+juce::StringArray InstallerSession::cleanupLines (size_t first) const
+{
+    juce::StringArray lines;
+
+    for (auto i = first; i < cleanupNotes.size(); ++i)
+    {
+        const auto& note = cleanupNotes[i];
+        auto line = cleanupText (note);
+
+        for (int format = 0; format < numFormats; ++format)
+            if (note.kind != CleanupNote::areaNotRemoved && isConfigured (format)
+                && bundleOf (format).getFullPathName().toStdString() == note.path)
+                line = juce::String (formatTable[(size_t) format].name) + ": " + line;
+
+        lines.add (line);
+    }
+
+    return lines;
+}
 
 void InstallerSession::selectInstalledFormats()
 {
@@ -165,7 +192,18 @@ FormatStatus InstallerSession::checkedStatus (int format, BundleComparison* comp
 
 const std::array<FormatResult, numFormats>& InstallerSession::run (bool uninstall, const RunOptions& options)
 {
-    return finishRun (uninstall, InstallEngine::run (runJobs(), uninstall, options));
+    std::vector<CleanupNote> notes;
+    auto withNotes = options;
+    withNotes.onCleanupNotes = [&notes, &options] (const std::vector<CleanupNote>& met)
+    {
+        notes = met;
+
+        if (options.onCleanupNotes)
+            options.onCleanupNotes (met);
+    };
+
+    const auto results = InstallEngine::run (runJobs(), uninstall, withNotes);
+    return finishRun (uninstall, results, notes);
 }
 
 std::vector<InstallJob> InstallerSession::runJobs() const
@@ -183,11 +221,13 @@ std::vector<InstallJob> InstallerSession::runJobs() const
 }
 
 const std::array<FormatResult, numFormats>& InstallerSession::finishRun (bool uninstall,
-                                                                         const std::vector<FormatResult>& results)
+                                                                         const std::vector<FormatResult>& results,
+                                                                         const std::vector<CleanupNote>& notes)
 {
     runWasUninstall = uninstall;
     runResults = {};
     std::copy_n (results.begin(), std::min (results.size(), runResults.size()), runResults.begin());
+    addCleanupNotes (notes);
 
     formatSelected.fill (false);
     installFinished = true;
@@ -208,4 +248,5 @@ void InstallerSession::retryFailedFormats()
 
     runResults = {};
     installFinished = false;
+    resultNotesFrom = cleanupNotes.size();
 }

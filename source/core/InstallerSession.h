@@ -46,8 +46,16 @@ public:
     // creates the file with the current folders when it is missing and its folder exists. Says what it found.
     SettingsFile::ReadOutcome readOrCreateSettings();
 
-    // Start-up too: removes the staging areas that killed runs left beside and inside the install folders.
-    void removeStaleStaging() const;
+    // Start-up too: removes the staging areas that killed runs left beside and inside the install folders,
+    // after putting back whole any bundle they left between places. What it met joins cleanupNotes.
+    void removeStaleStaging();
+
+    // Adds notes not met before in this session to cleanupNotes.
+    void addCleanupNotes (const std::vector<CleanupNote>& notes);
+
+    // The words of cleanupNotes from first on, each led by its format's name where the note names a bundle of
+    // one: "VST3: restored the previous bundle ... left by an interrupted run".
+    juce::StringArray cleanupLines (size_t first = 0) const;
 
     // Selects exactly the formats whose bundle is present, as the screen does when it opens.
     void selectInstalledFormats();
@@ -89,9 +97,12 @@ public:
 
     // The same in two halves, for a run on another thread: the engine's jobs for the selected formats (copies
     // of all the run needs, so that the session is never read by the run), and, once the run has ended, its
-    // results (in the jobs' order) kept as run() keeps them.
+    // results (in the jobs' order) kept as run() keeps them, with what its clean-up met
+    // (RunOptions::onCleanupNotes) added to cleanupNotes.
     std::vector<InstallJob> runJobs() const;
-    const std::array<FormatResult, numFormats>& finishRun (bool uninstall, const std::vector<FormatResult>& results);
+    const std::array<FormatResult, numFormats>& finishRun (bool uninstall,
+                                                           const std::vector<FormatResult>& results,
+                                                           const std::vector<CleanupNote>& notes = {});
 
     // Whether no format of the last run failed.
     bool runSucceeded() const;
@@ -112,4 +123,9 @@ public:
     // What the last run did for each format, and whether it was an uninstall.
     std::array<FormatResult, numFormats> runResults;
     bool runWasUninstall = false;
+
+    // What clean-up at start and in runs put right, or could not remove: each once, in the order met. A run's
+    // result tells those from resultNotesFrom on (what was met since the previous result).
+    std::vector<CleanupNote> cleanupNotes;
+    size_t resultNotesFrom = 0;
 };

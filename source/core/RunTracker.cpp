@@ -133,7 +133,9 @@ void BackgroundRun::work()
     // Nothing may escape a thread; a run that could not go on says so for each of its formats.
     try
     {
-        outcome = InstallEngine::run (jobs, uninstall, tracker.options());
+        auto options = tracker.options();
+        options.onCleanupNotes = [this] (const std::vector<CleanupNote>& met) { notes = met; };
+        outcome = InstallEngine::run (jobs, uninstall, options);
     }
     catch (const std::bad_alloc&)
     {

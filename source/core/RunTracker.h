@@ -84,6 +84,9 @@ public:
     // Waits for the run to end, then gives its results in the jobs' order.
     const std::vector<FormatResult>& results();
 
+    // After results(): what the run's clean-up put right or could not remove.
+    const std::vector<CleanupNote>& cleanupNotes() const { return notes; }
+
 private:
     void work();
 
@@ -91,6 +94,7 @@ private:
     const bool uninstall;
     RunTracker tracker;
     std::vector<FormatResult> outcome;
+    std::vector<CleanupNote> notes;
     std::atomic<bool> ended{ false };
     std::thread worker;
 

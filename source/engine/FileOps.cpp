@@ -20,6 +20,15 @@ namespace
 {
     std::mutex hookLock;
     std::function<void (const char*)> currentHook;
+    std::function<int (const char*, const std::string&)> currentFault;
+
+    int renameChecked (int fromFolder, const std::string& from, int toFolder, const std::string& to)
+    {
+        if (const auto error = fault ("rename", from); error != 0)
+            return error;
+
+        return renameat (fromFolder, from.c_str(), toFolder, to.c_str()) == 0 ? 0 : errno;
+    }
 
     constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -239,6 +248,9 @@ int removeTreeAt (int parent, const std::string& name, long expectedOwner)
         if (expectedOwner >= 0)
             return S_ISLNK (info.st_mode) ? ELOOP : ENOTDIR;
 
+        if (const auto error = fault ("remove", name); error != 0)
+            return error;
+
         return unlinkat (parent, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
     }
 
@@ -263,7 +275,10 @@ int removeTreeAt (int parent, const std::string& name, long expectedOwner)
         if (const auto error = removeTreeAt (folder.get(), child); error != 0 && firstError == 0)
             firstError = error;
 
-    if (unlinkat (parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && firstError == 0)
+    if (firstError == 0)
+        firstError = fault ("remove", name);
+
+    if (firstError == 0 && unlinkat (parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
         firstError = errno;
 
     return firstError;
@@ -310,11 +325,32 @@ int syncAt (int folder, const std::string& name)
     return fd.isOpen() ? syncFd (fd.get()) : errno;
 }
 
+int moveNoReplace (int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
+{
+    if (const auto error = fault ("rename", fromName); error != 0)
+        return error;
+
+    if (renameat2 (fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+
+    // Without the flag: one more look just before, which is the best such a file system allows.
+    struct stat info;
+
+    if (fstatat (toFolder, toName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+
+    return renameat (fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0 ? 0 : errno;
+}
+
 int swapIntoPlace (int newFolder,
                    const std::string& newName,
                    int destFolder,
                    const std::string& destName,
-                   const std::string& backupName)
+                   const std::string& backupName,
+                   const std::function<int()>& beforeTwoRenames)
 {
     const auto* source = newName.c_str();
     const auto* destination = destName.c_str();
@@ -331,6 +367,9 @@ int swapIntoPlace (int newFolder,
 
             hook ("destinationChecked");
 
+            if (const auto error = fault ("rename", newName); error != 0)
+                return error;
+
             if (renameat2 (newFolder, source, destFolder, destination, RENAME_NOREPLACE) == 0)
                 return 0;
 
@@ -345,23 +384,35 @@ int swapIntoPlace (int newFolder,
         }
 
         // One atomic step where the file system offers it: the destination is never missing.
-        if (renameat2 (newFolder, source, destFolder, destination, RENAME_EXCHANGE) == 0)
+        auto error = fault ("exchange", destName);
+
+        if (error == 0)
+            error = renameat2 (newFolder, source, destFolder, destination, RENAME_EXCHANGE) == 0 ? 0 : errno;
+
+        if (error == 0)
             return 0;
 
-        if (errno == ENOENT)
+        if (error == ENOENT)
             continue;
 
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return errno;
-
-        if (renameat (destFolder, destination, newFolder, backupName.c_str()) != 0)
-            return errno;
-
-        if (renameat (newFolder, source, destFolder, destination) != 0)
-        {
-            const auto error = errno;
-            renameat (newFolder, backupName.c_str(), destFolder, destination);
+        if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
             return error;
+
+        if (beforeTwoRenames)
+            if (const auto recordError = beforeTwoRenames(); recordError != 0)
+                return recordError;
+
+        hook ("beforeFirstRename");
+
+        if (const auto moveError = renameChecked (destFolder, destName, newFolder, backupName); moveError != 0)
+            return moveError;
+
+        hook ("betweenRenames");
+
+        if (const auto moveError = renameChecked (newFolder, newName, destFolder, destName); moveError != 0)
+        {
+            renameat (newFolder, backupName.c_str(), destFolder, destination);
+            return moveError;
         }
 
         return 0;
@@ -391,6 +442,24 @@ void setHook (std::function<void (const char*)> newHook)
 {
     const std::lock_guard<std::mutex> guard (hookLock);
     currentHook = std::move (newHook);
+}
+
+void setFault (std::function<int (const char*, const std::string&)> newFault)
+{
+    const std::lock_guard<std::mutex> guard (hookLock);
+    currentFault = std::move (newFault);
+}
+
+int fault (const char* step, const std::string& name)
+{
+    std::function<int (const char*, const std::string&)> toCall;
+
+    {
+        const std::lock_guard<std::mutex> guard (hookLock);
+        toCall = currentFault;
+    }
+
+    return toCall ? toCall (step, name) : 0;
 }
 
 void hook (const char* point)

@@ -70,12 +70,19 @@ int syncFd (int fd);
 int syncAt (int folder, const std::string& name);
 
 // Puts newFolder/newName in place of destFolder/destName. An existing destination (folder, file or link)
-// ends up at newName or backupName inside newFolder; on failure the destination is as it was.
+// ends up at newName or backupName inside newFolder; on failure the destination is as it was. Where the file
+// system refuses the atomic exchange, the destination leaves in one rename and the new one comes in with a
+// second: beforeTwoRenames runs first (an error from it stops the swap), so that a kill in between can be
+// put right later.
 int swapIntoPlace (int newFolder,
                    const std::string& newName,
                    int destFolder,
                    const std::string& destName,
-                   const std::string& backupName);
+                   const std::string& backupName,
+                   const std::function<int()>& beforeTwoRenames = {});
+
+// Moves fromFolder/fromName to toFolder/toName, never onto anything there (EEXIST then).
+int moveNoReplace (int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
 
 // Running as root: the first folder, from the top, of path and the folders above it (as written and as
 // resolved) that another user can change, unless it is root's and sticky. Empty when there is none.
@@ -84,4 +91,9 @@ std::string changeableByOthers (const std::string& path);
 // Test seam: called with a point's name between a check and the step it guards.
 void setHook (std::function<void (const char* point)> hook);
 void hook (const char* point);
+
+// Test seam: an errno for a step on name to fail with in place of doing it, or 0. The steps are "remove"
+// (a file or folder of a tree), "exchange" and "rename".
+void setFault (std::function<int (const char* step, const std::string& name)> fault);
+int fault (const char* step, const std::string& name);
 } // namespace FileOps

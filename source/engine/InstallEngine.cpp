@@ -3,9 +3,9 @@
 // before it is deleted. Runs on the same folders wait for each other.
 #include "InstallEngine.h"
 
+#include "BundleSwap.h"
 #include "FileOps.h"
 #include "StagingArea.h"
-#include "Unpacker.h"
 #include "ZipReader.h"
 
 #include <fcntl.h>
@@ -52,21 +52,9 @@ FormatResult refuseFoldersOthersCanChange (const std::string& path)
 
 bool isWritableFolder (int folder) { return faccessat (folder, ".", W_OK | X_OK, 0) == 0; }
 
-// One format's part of a run, checked and ready for the moment the run holds its folders. The install folder
-// is opened once; every step below it is relative to that descriptor.
-struct Target
-{
-    std::string installPath, name;
-    FileOps::Fd install, placeFolder;
-    std::string place; // where staging areas and the run lock live; empty when there is nothing to do on disk
-    std::vector<ZipReader::Entry> entries;
-
-    Staging::Place stagingPlace() const { return { placeFolder.get(), place }; }
-};
-
 // Where an install folder's staging areas and run lock live: beside it, so that hosts scanning the folder
 // never meet them, or inside it when its parent is not writable or on another file system.
-void choosePlace (Target& target)
+void choosePlace (FormatTarget& target)
 {
     const auto parent = FileOps::parentOf (target.installPath);
     FileOps::Fd above;
@@ -85,7 +73,7 @@ void choosePlace (Target& target)
     target.place = target.installPath;
 }
 
-FormatResult openInstallFolder (Target& target, bool uninstall)
+FormatResult openInstallFolder (FormatTarget& target, bool uninstall)
 {
     if (uninstall)
     {
@@ -109,7 +97,7 @@ FormatResult openInstallFolder (Target& target, bool uninstall)
     return isWritableFolder (target.install.get()) ? succeeded() : failedWithErrno (errno);
 }
 
-FormatResult prepare (const InstallJob& job, bool uninstall, Target& target)
+FormatResult prepare (const InstallJob& job, bool uninstall, FormatTarget& target)
 {
     target.installPath = job.installFolder.getFullPathName().toStdString();
     target.name = job.bundleName.toStdString();
@@ -142,129 +130,12 @@ FormatResult prepare (const InstallJob& job, bool uninstall, Target& target)
     return failedWithErrno (errno);
 }
 
-// The folders whose entries make the new bundle visible: the install folder, and its parent, which may have
-// just gained the install folder.
-int syncInstallFolder (const Target& target)
-{
-    if (const auto error = FileOps::syncFd (target.install.get()); error != 0)
-        return error;
-
-    FileOps::Fd parent;
-
-    if (FileOps::openFolder (FileOps::parentOf (target.installPath), parent) != 0)
-        return 0;
-
-    return FileOps::syncFd (parent.get());
-}
-
-using StepReport = std::function<void (RunStep)>;
-
-FormatResult install (const Target& target, bool durable, const StepReport& step)
-{
-    auto place = target.stagingPlace();
-
-    for (;;)
-    {
-        Staging::Area area;
-
-        if (const auto error = area.create (place); error != 0)
-            return failedWithErrno (error);
-
-        Unpacker unpacker (area.fd(), "new", durable);
-        step (RunStep::unpacking);
-
-        if (auto result = unpacker.unpack (target.entries); ! result.succeeded())
-            return result;
-
-        // The bytes are on the disk before the bundle's name can point at them.
-        if (durable)
-        {
-            step (RunStep::syncing);
-
-            if (const auto error = unpacker.syncToDisk(); error != 0)
-                return failedWithErrno (error);
-        }
-
-        FileOps::hook ("beforeSwap");
-        const auto error = FileOps::swapIntoPlace (area.fd(), "new", target.install.get(), target.name, "old");
-
-        // A bind mount can share a device number and still refuse the move: stage inside instead.
-        if (error == EXDEV && place.path != target.installPath)
-        {
-            place = { target.install.get(), target.installPath };
-            continue;
-        }
-
-        if (error != 0)
-            return failedWithErrno (error);
-
-        // From here on the new bundle is the installed one: a later failure is a warning on a success. Its
-        // times were set, and synced, while it was still in the staging area.
-        FileOps::hook ("afterSwap");
-        auto result = succeeded();
-
-        if (durable)
-            if (const auto syncError = syncInstallFolder (target); syncError != 0)
-                warnAbout (result, InstallWarning::notSynced, syncError);
-
-        // The old bundle, if there was one, now lies in the staging area and goes with it.
-        return result;
-    }
-}
-
-FormatResult uninstall (const Target& target, bool durable, const StepReport& step)
-{
-    auto place = target.stagingPlace();
-    struct stat info;
-
-    auto nothingThere = succeeded();
-    nothingThere.foundNothing = true;
-
-    if (fstatat (target.install.get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? nothingThere : failedWithErrno (errno);
-
-    step (RunStep::removing);
-
-    for (;;)
-    {
-        Staging::Area area;
-
-        if (const auto error = area.create (place); error != 0)
-            return failedWithErrno (error);
-
-        // One rename takes the whole bundle out of the folder that hosts scan; only then is it deleted. If it
-        // cannot be moved, nothing of it is touched.
-        if (renameat (target.install.get(), target.name.c_str(), area.fd(), "old") != 0)
-        {
-            const auto error = errno;
-
-            if (error == EXDEV && place.path != target.installPath)
-            {
-                place = { target.install.get(), target.installPath };
-                continue;
-            }
-
-            // Another run took it away first.
-            return error == ENOENT ? nothingThere : failedWithErrno (error);
-        }
-
-        // The bundle has left its folder: the uninstall is done, and a failed sync is said with it.
-        FileOps::hook ("afterSwap");
-        auto result = succeeded();
-
-        if (durable)
-            if (const auto syncError = FileOps::syncFd (target.install.get()); syncError != 0)
-                warnAbout (result, InstallWarning::notSynced, syncError);
-
-        return result;
-    }
-}
-
 // Staging areas of runs that are gone, in both places an install folder's areas can be; the formats'
 // folders usually share their parent (the home folder), which is looked through once. Nothing is made, and
 // root leaves alone a place that someone else can change.
-void removeStaleAround (const std::vector<std::string>& installPaths)
+std::vector<CleanupNote> removeStaleAround (const std::vector<std::string>& installPaths)
 {
+    std::vector<CleanupNote> notes;
     std::set<std::string> places;
 
     for (auto& path : installPaths)
@@ -278,8 +149,10 @@ void removeStaleAround (const std::vector<std::string>& installPaths)
         if (! refuseFoldersOthersCanChange (place).succeeded() || FileOps::openFolder (place, folder) != 0)
             continue;
 
-        Staging::removeStale (folder.get());
+        Staging::removeStale ({ folder.get(), place }, notes);
     }
+
+    return notes;
 }
 } // namespace
 
@@ -301,7 +174,7 @@ std::vector<FormatResult>
     InstallEngine::run (const std::vector<InstallJob>& jobs, bool uninstall, const RunOptions& options)
 {
     std::vector<FormatResult> results (jobs.size());
-    std::vector<Target> targets (jobs.size());
+    std::vector<FormatTarget> targets (jobs.size());
     std::vector<Staging::Place> places;
 
     for (size_t i = 0; i < jobs.size(); ++i)
@@ -352,7 +225,7 @@ std::vector<FormatResult>
         if (! target.place.empty())
             installPaths.push_back (target.installPath);
 
-    removeStaleAround (installPaths);
+    auto notes = removeStaleAround (installPaths);
 
     const auto runJob = [&] (size_t i)
     {
@@ -364,14 +237,14 @@ std::vector<FormatResult>
             return;
         }
 
-        const StepReport step = [&options, i] (RunStep s)
+        const BundleSwap::StepReport step = [&options, i] (RunStep s)
         {
             if (options.onStep)
                 options.onStep ((int) i, s);
         };
 
-        results[i] =
-            uninstall ? ::uninstall (targets[i], options.durable, step) : install (targets[i], options.durable, step);
+        results[i] = uninstall ? BundleSwap::uninstall (targets[i], options.durable, step)
+                               : BundleSwap::install (targets[i], options.durable, step);
         ended (i);
     };
 
@@ -396,15 +269,21 @@ std::vector<FormatResult>
     for (auto& worker : workers)
         worker.join();
 
+    for (auto& target : targets)
+        notes.insert (notes.end(), target.notes.begin(), target.notes.end());
+
+    if (! notes.empty() && options.onCleanupNotes)
+        options.onCleanupNotes (notes);
+
     return results;
 }
 
-void InstallEngine::removeStaleStaging (const std::vector<juce::File>& installFolders)
+std::vector<CleanupNote> InstallEngine::removeStaleStaging (const std::vector<juce::File>& installFolders)
 {
     std::vector<std::string> installPaths;
 
     for (auto& folder : installFolders)
         installPaths.push_back (folder.getFullPathName().toStdString());
 
-    removeStaleAround (installPaths);
+    return removeStaleAround (installPaths);
 }

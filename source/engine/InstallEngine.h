@@ -57,6 +57,10 @@ struct RunOptions
     // Asked while the run waits for another run and before each job starts: once it says true, no further
     // job starts (those fail with ECANCELED and are left as they were); jobs under way run to their end.
     std::function<bool()> shouldStop;
+
+    // Called once at the end of a run, when its clean-up put right what killed runs left or could not remove
+    // a staging area (its own or an earlier one).
+    std::function<void (const std::vector<CleanupNote>& notes)> onCleanupNotes;
 };
 
 namespace InstallEngine
@@ -82,7 +86,8 @@ FormatResult uninstallBundle (const juce::File& installFolder, const juce::Strin
 std::vector<FormatResult>
     run (const std::vector<InstallJob>& jobs, bool uninstall, const RunOptions& options = RunOptions());
 
-// Removes the staging areas beside and inside these folders that no live run holds; never waits.
-// Every start of the program calls it.
-void removeStaleStaging (const std::vector<juce::File>& installFolders);
+// Removes the staging areas beside and inside these folders that no live run holds, first putting back whole
+// any bundle that a killed run left between places; never waits. Every start of the program calls it. Says
+// what it put right and which areas could not be removed.
+std::vector<CleanupNote> removeStaleStaging (const std::vector<juce::File>& installFolders);
 } // namespace InstallEngine

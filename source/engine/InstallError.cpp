@@ -127,3 +127,23 @@ juce::String warningText (const FormatResult& result)
 
     return {};
 }
+
+juce::String cleanupText (const CleanupNote& note)
+{
+    const auto path = juce::String::fromUTF8 (note.path.c_str());
+
+    switch (note.kind)
+    {
+        case CleanupNote::restoredOld:
+            return "restored the previous bundle " + path + " left by an interrupted run";
+        case CleanupNote::finishedNew:
+            return "finished putting the new bundle " + path + " in place after an interrupted run";
+        case CleanupNote::finishedRemoval:
+            return "finished removing " + path + ", which an interrupted run had left partly deleted";
+        case CleanupNote::areaNotRemoved:
+            return "could not remove the staging area " + path + " (" + errnoWords (note.errnoValue)
+                   + "); it stays, and the next start tries again";
+    }
+
+    return {};
+}

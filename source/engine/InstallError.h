@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 enum class InstallError
 {
     none,
@@ -60,3 +62,25 @@ juce::String reasonText (const FormatResult& result);
 
 // Short words for a warning: "could not sync to disk: input/output error"; empty when there is none.
 juce::String warningText (const FormatResult& result);
+
+// What putting right or clearing away the leftovers of runs did, for the user to hear about: a bundle put
+// back whole after a run was killed half way through, or a staging area that could not be removed.
+struct CleanupNote
+{
+    enum Kind
+    {
+        restoredOld,     // the old bundle, moved aside by a killed run, is back in place
+        finishedNew,     // the new bundle of a killed run, complete and synced, was put in place
+        finishedRemoval, // a bundle a killed run was deleting in place is gone
+        areaNotRemoved   // a staging area is left where it is; a later start tries again
+    };
+
+    Kind kind = areaNotRemoved;
+    std::string path; // the bundle, or the staging area
+    int errnoValue = 0;
+
+    bool operator== (const CleanupNote& other) const { return kind == other.kind && path == other.path; }
+};
+
+// "restored the previous bundle /home/u/.vst3/Quillon.vst3 left by an interrupted run", ...
+juce::String cleanupText (const CleanupNote& note);

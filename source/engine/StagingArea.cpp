@@ -2,6 +2,7 @@
 #include "StagingArea.h"
 
 #include "FileOps.h"
+#include "SwapRecord.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -328,25 +329,37 @@ int Staging::Area::create (const Place& where)
     return EEXIST;
 }
 
-void Staging::Area::remove()
+int Staging::Area::remove()
 {
     if (! lock.isHeld())
-        return;
+        return 0;
 
     area.reset();
+    const auto error = FileOps::removeTreeAt (place.get(), name, (long) geteuid());
 
-    if (FileOps::removeTreeAt (place.get(), name, (long) geteuid()) == 0)
+    if (error == 0)
         lock.release();
     else
         lock.abandon();
 
     name.clear();
     place.reset();
+    return error;
+}
+
+void Staging::Area::keep()
+{
+    lock.abandon();
+    area.reset();
+    name.clear();
+    place.reset();
 }
 
 //==============================================================================
-int Staging::removeStale (int place)
+int Staging::removeStale (const Place& where, std::vector<CleanupNote>& notes)
 {
+    const auto place = where.fd;
+
     std::vector<std::string> lockNames;
 
     {
@@ -405,11 +418,57 @@ int Staging::removeStale (int place)
 
         FileOps::hook ("staleAreaChecked");
 
+        const auto areaPath = where.path + "/" + areaName;
+        const auto keepArea = [&] (int error)
+        {
+            notes.push_back ({ CleanupNote::areaNotRemoved, areaPath, error });
+            areaLock.abandon();
+        };
+
+        // A bundle the killed run had between places is put back whole before anything of the area goes.
+        {
+            FileOps::Fd area;
+            struct stat opened;
+
+            if (const auto error = FileOps::openFolderAt (place, areaName, area); error == 0)
+            {
+                if (fstat (area.get(), &opened) != 0 || opened.st_uid != user)
+                {
+                    areaLock.abandon();
+                    continue;
+                }
+
+                if (const auto recoverError = SwapRecord::recover (place, where.path, area.get(), notes);
+                    recoverError != 0)
+                {
+                    keepArea (recoverError);
+                    continue;
+                }
+            }
+            else if (error == ELOOP || error == ENOTDIR)
+            {
+                // Swapped for something else since the look above: not ours to talk about.
+                areaLock.abandon();
+                continue;
+            }
+            else if (error != ENOENT)
+            {
+                keepArea (error);
+                continue;
+            }
+        }
+
         // The folder is entered only through a descriptor opened without following links, and must still be
         // a folder of this user: anything swapped in meanwhile fails the removal and stays.
-        if (FileOps::removeTreeAt (place, areaName, (long) user) != 0)
+        if (const auto error = FileOps::removeTreeAt (place, areaName, (long) user); error != 0)
         {
-            areaLock.abandon();
+            // Something swapped in for the area is not ours to talk about; what is ours and stays is said.
+            if (fstatat (place, areaName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR (info.st_mode)
+                && info.st_uid == user)
+                keepArea (error);
+            else
+                areaLock.abandon();
+
             continue;
         }
 

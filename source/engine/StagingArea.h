@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FileOps.h"
+#include "InstallError.h"
 
 #include <chrono>
 #include <functional>
@@ -95,9 +96,15 @@ public:
     // The open area, where everything of the run is done relative to.
     int fd() const { return area.get(); }
 
+    // The area's name inside its place.
+    const std::string& folderName() const { return name; }
+
     // Removes the folder with everything in it, read-only folders included, then the lock. What cannot be
-    // removed keeps its lock file, so that a later run tries again.
-    void remove();
+    // removed keeps its lock file, so that a later run tries again. Returns 0 or the first error.
+    int remove();
+
+    // Leaves the area as it is, with its lock file free: a later start finishes what it holds.
+    void keep();
 
 private:
     FileOps::Fd place, area;
@@ -108,6 +115,8 @@ private:
 // Removes the staging areas in place whose lock no live run holds, and a run lock file nobody holds. Only
 // what this user owns is touched: an area is removed when it is a real folder named with our prefix and
 // both it and its lock file belong to the user the program runs as. Folders without a lock file of ours are
-// left alone: another installer may be using them. Returns how many areas were removed.
-int removeStale (int place);
+// left alone: another installer may be using them. An area whose swap record says a bundle was between
+// places has it put back whole first. What was put right, and every area that could not be removed, goes to
+// notes. Returns how many areas were removed.
+int removeStale (const Place& place, std::vector<CleanupNote>& notes);
 } // namespace Staging

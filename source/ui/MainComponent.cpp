@@ -11,6 +11,7 @@
 #include "X11Desktop.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -55,6 +56,7 @@ MainComponent::MainComponent()
     // Without a home folder the session reads and writes nothing.
     session.readOrCreateSettings();
     session.removeStaleStaging();
+    tellCleanupFrom (0);
     session.selectInstalledFormats();
 
     for (const auto& extra : extraButtonTable())

@@ -179,6 +179,7 @@ private:
     void paintRunProgress (juce::Graphics& g);
 
     void runInstall();
+    void tellCleanupFrom (size_t first) const;
     void armUninstall();
     void cancelUninstallUnlessPillFocused();
     void showHelpOfFocusedControl();

@@ -145,6 +145,17 @@ void MainComponent::paintRunResult (juce::Graphics& g)
                     true);
         line.translate (0.0f, 5.0f * u);
     }
+
+    // Then what clean-up put right or had to leave, with its path: up to two lines each, in smaller type.
+    g.setFont (fontOfHeight (2.8f * u));
+    g.setColour (colorHighlight4);
+
+    for (const auto& note : session.cleanupLines (session.resultNotesFrom))
+    {
+        const auto box = line.withHeight (8.0f * u).toNearestInt();
+        g.drawFittedText (note, box, juce::Justification::centredTop, 2, 0.8f);
+        line.translate (0.0f, 8.0f * u);
+    }
 }
 
 void MainComponent::paintRunProgress (juce::Graphics& g)

@@ -4,7 +4,15 @@
 
 #include "ScreenTexts.h"
 
+#include <cstdio>
 #include <utility>
+
+// What clean-up put right or left behind goes to stderr too, where a terminal or a log keeps it.
+void MainComponent::tellCleanupFrom (size_t first) const
+{
+    for (const auto& line : session.cleanupLines (first))
+        std::fprintf (stderr, "vl_installer: %s\n", line.toRawUTF8());
+}
 
 void MainComponent::runInstall()
 {
@@ -47,7 +55,9 @@ void MainComponent::endRun()
 {
     stopTimer();
     const auto uninstalled = activeRun->isUninstall();
-    session.finishRun (uninstalled, activeRun->results());
+    const auto told = session.cleanupNotes.size();
+    session.finishRun (uninstalled, activeRun->results(), activeRun->cleanupNotes());
+    tellCleanupFrom (told);
     activeRun.reset();
 
     setButtonsTakeClicks (true);

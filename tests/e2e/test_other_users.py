@@ -240,5 +240,43 @@ class WhatARunLeaves(OtherUsersTest):
         self.assertTrue(made and all(p == lv2 or p.startswith(lv2 + "/") for p in made), made)
 
 
+@unittest.skipUnless(is_root(), "needs root: root puts into a user's bundle what the user cannot delete")
+class UndeletableLeftovers(OtherUsersTest):
+    def run_as_user(self, *args):
+        env = ["env", "PATH=" + os.environ.get("PATH", "/usr/bin:/bin"), "HOME=" + str(self.user_home), "LANG=C.UTF-8"]
+        result = subprocess.run(["runuser", "-u", USER, "--", *env, INSTALLER, *args], cwd=self.user_home,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+    def test_an_area_the_user_cannot_remove_is_said_with_its_path_at_every_start_until_it_goes(self):
+        self.user_home = self.owned_by_user("user-home", 0o700)
+        code, out, err = self.run_as_user("--install", "vst3")
+        self.assertEqual(code, 0, err)
+
+        # A root-owned folder, with a file, inside the user's bundle: the old bundle cannot be deleted whole.
+        stuck = bundle_path(self.user_home, "VST3") / "Contents" / "root-only"
+        stuck.mkdir()
+        (stuck / "file").write_text("root's")
+
+        code, out, err = self.run_as_user("--install", "vst3")
+        self.assertEqual(code, 0, err)
+        self.assertFalse((bundle_path(self.user_home, "VST3") / "Contents" / "root-only").exists())
+        areas = [p for p in self.user_home.iterdir() if p.name.startswith(PREFIX) and not p.name.endswith(".lock")]
+        self.assertEqual(len(areas), 1, areas)
+        said = "could not remove the staging area %s (permission denied)" % areas[0]
+        self.assertEqual(err.count(said), 1, err)
+
+        # Every later start tries again and says it again, once; once it can go, it goes without a word.
+        code, out, err = self.run_as_user("--status")
+        self.assertEqual((code, err.count(said)), (0, 1), err)
+        code, out, err = self.run_as_user("--uninstall", "vst3")
+        self.assertEqual((code, err.count(said)), (0, 1), err)
+        for left in areas[0].rglob("root-only"):
+            shutil.rmtree(left)
+        code, out, err = self.run_as_user("--status")
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual([p.name for p in self.user_home.iterdir() if p.name.startswith(".vl-installer")], [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,6 @@
 // The main screen without a window: construction, layout, commands, modifier keys, help line and painting.
 #include "MainComponent.h"
+#include "FileOps.h"
 #include "Painting.h"
 #include "TestHome.h"
 #include "KeyboardFocus.h"
@@ -321,7 +322,7 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
 {
     MainComponent main;
     writeFile (".clap/Quillon.clap", "clap");
-    main.refreshStatus();                    // no event loop runs here to hear the change
+    main.refreshStatus(); // no event loop runs here to hear the change
     main.session.formatSelected[LV2] = true; // the pill's help while it has something to do
 
     const std::vector<std::pair<juce::Button*, juce::String>> cases{
@@ -513,6 +514,48 @@ TEST_F (MainScreen, PaintsSuccessAndFailureResults)
     EXPECT_TRUE (areaContains (removed, headline, colorHighlight1)) << "green check mark";
     EXPECT_TRUE (areaContains (removed, headline, colorLight1)) << "UNINSTALLED";
     EXPECT_TRUE (areaContains (removed, firstLine, colorLight2)) << "CLAP: removed";
+}
+
+TEST_F (MainScreen, TheResultSaysWhatCleanUpLeftBehindBelowTheFormatsLines)
+{
+    MainComponent main;
+    const auto settle = [&main] { main.screenChangedAt -= (juce::uint32) main.clickGuardMilliseconds; };
+    const auto runClap = [&main, &settle]
+    {
+        settle();
+        main.session.formatSelected[CLAP] = true;
+        main.buttonClicked (main.installButton.get());
+        main.awaitRunEnd();
+        ASSERT_TRUE (main.session.installFinished);
+        ASSERT_TRUE (main.session.runSucceeded());
+    };
+    runClap();
+
+    // Below the one format's line, where nothing is drawn until clean-up has something to say.
+    const juce::Rectangle<int> belowTheLine (24, 282, 552, 48);
+    EXPECT_FALSE (areaContains (render (main), belowTheLine, colorHighlight4));
+
+    // Back at the formats (once the screen has settled), a run whose old bundle cannot be deleted: its
+    // staging area stays, and the result says so with its path.
+    settle();
+    main.buttonClicked (main.installButton.get());
+    ASSERT_FALSE (main.session.installFinished);
+    FileOps::setFault ([] (const char* step, const std::string& name)
+                       { return std::string (step) == "remove" && name == "new" ? EACCES : 0; });
+    runClap();
+    FileOps::setFault (nullptr);
+
+    const auto lines = main.session.cleanupLines (main.session.resultNotesFrom);
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_TRUE (
+        lines[0].startsWith ("could not remove the staging area " + home.getFullPathName() + "/.vl-installer-staging-"))
+        << lines[0];
+    EXPECT_TRUE (areaContains (render (main), belowTheLine, colorHighlight4));
+
+    // The next result tells only what is new.
+    settle();
+    main.buttonClicked (main.installButton.get());
+    EXPECT_TRUE (main.session.cleanupLines (main.session.resultNotesFrom).isEmpty());
 }
 
 TEST_F (MainScreen, FormatHelpFollowsTheBundlesOnDisk)
