@@ -206,9 +206,10 @@ FormatResult
 
     return result;
 }
-} // namespace
-
-FormatResult BundleSwap::install (FormatTarget& target, bool durable, const StepReport& step)
+// Runs one attempt in a fresh staging area, then clears that area; an attempt that asks for another (the
+// place moved inside the install folder) gets a new area there.
+template <typename Attempt>
+FormatResult inFreshAreas (FormatTarget& target, Attempt&& attempt)
 {
     auto place = target.stagingPlace();
 
@@ -221,7 +222,7 @@ FormatResult BundleSwap::install (FormatTarget& target, bool durable, const Step
 
         const auto usedPlace = place;
         bool retry = false;
-        auto result = installThrough (target, place, area, durable, step, retry);
+        auto result = attempt (place, area, retry);
 
         // The old bundle, if there was one, now lies in the staging area and goes with it.
         removeArea (target, usedPlace, area);
@@ -230,10 +231,17 @@ FormatResult BundleSwap::install (FormatTarget& target, bool durable, const Step
             return result;
     }
 }
+} // namespace
+
+FormatResult BundleSwap::install (FormatTarget& target, bool durable, const StepReport& step)
+{
+    return inFreshAreas (target,
+                         [&] (Staging::Place& place, Staging::Area& area, bool& retry)
+                         { return installThrough (target, place, area, durable, step, retry); });
+}
 
 FormatResult BundleSwap::uninstall (FormatTarget& target, bool durable, const StepReport& step)
 {
-    auto place = target.stagingPlace();
     struct stat info;
 
     auto nothingThere = succeeded();
@@ -244,19 +252,7 @@ FormatResult BundleSwap::uninstall (FormatTarget& target, bool durable, const St
 
     step (RunStep::removing);
 
-    for (;;)
-    {
-        Staging::Area area;
-
-        if (const auto error = area.create (place); error != 0)
-            return failedWithErrno (error);
-
-        const auto usedPlace = place;
-        bool retry = false;
-        auto result = uninstallThrough (target, place, area, durable, retry);
-        removeArea (target, usedPlace, area);
-
-        if (! retry)
-            return result;
-    }
+    return inFreshAreas (target,
+                         [&] (Staging::Place& place, Staging::Area& area, bool& retry)
+                         { return uninstallThrough (target, place, area, durable, retry); });
 }
