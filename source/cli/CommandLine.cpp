@@ -15,7 +15,12 @@ const OptionInfo options[] = {
     { "--uninstall", nullptr, "FORMATS", true, Action::uninstall, "remove the chosen formats" },
     { "--verify", nullptr, "FORMATS", true, Action::verify, "compare the installed bundles with the ones carried" },
     { "--set-folder", nullptr, "FORMAT=PATH", false, Action::setFolder, "change a format's install folder" },
-    { "--add-to-menu", nullptr, nullptr, false, Action::addToMenu, "list this program in the desktop's application menu" },
+    { "--add-to-menu",
+      nullptr,
+      nullptr,
+      false,
+      Action::addToMenu,
+      "list this program in the desktop's application menu" },
     { "--remove-from-menu", nullptr, nullptr, false, Action::removeFromMenu, "take it out of the menu again" },
     { "--help", "-h", nullptr, false, Action::help, "show this help" },
     { "--version", "-V", nullptr, false, Action::version, "show the installer's and the product's version" },
@@ -287,7 +292,8 @@ ParseResult parse (const juce::StringArray& arguments)
 
 juce::String usageErrorLine (const juce::String& error)
 {
-    return juce::String (ProjectInfo::projectName) + ": " + TerminalText::escaped (error) + "; see " + ProjectInfo::projectName + " --help";
+    return juce::String (ProjectInfo::projectName) + ": " + TerminalText::escaped (error) + "; see "
+           + ProjectInfo::projectName + " --help";
 }
 
 juce::String versionLine()

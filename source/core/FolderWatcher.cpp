@@ -15,7 +15,10 @@ constexpr uint32_t folderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
                                   | IN_ATTRIB | IN_CLOSE_WRITE | IN_ONLYDIR;
 } // namespace
 
-FolderWatcher::FolderWatcher() : fd (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC)) {}
+FolderWatcher::FolderWatcher()
+    : fd (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+{
+}
 
 FolderWatcher::~FolderWatcher()
 {

@@ -37,9 +37,7 @@ TEST (ScreenTexts, FormatHelpSaysWhatInstallingWillDo)
 
 TEST (ScreenTexts, RunResultLinesNameEveryAttemptedFormatInTableOrder)
 {
-    const std::array<FormatResult, numFormats> results{
-        { failedWith (InstallError::folderIsFile), succeeded(), {} }
-    };
+    const std::array<FormatResult, numFormats> results{ { failedWith (InstallError::folderIsFile), succeeded(), {} } };
     EXPECT_EQ (ScreenTexts::runResultLines (results, false, "2.3.0"),
                juce::StringArray ({ "VST3: install folder is a file", "CLAP: installed 2.3.0" }));
     EXPECT_EQ (ScreenTexts::runResultLines (results, true, "2.3.0"),

@@ -322,7 +322,7 @@ TEST_F (MainScreen, HelpLineExplainsTheButtonUnderTheMouse)
 {
     MainComponent main;
     writeFile (".clap/Quillon.clap", "clap");
-    main.refreshStatus(); // no event loop runs here to hear the change
+    main.refreshStatus();                    // no event loop runs here to hear the change
     main.session.formatSelected[LV2] = true; // the pill's help while it has something to do
 
     const std::vector<std::pair<juce::Button*, juce::String>> cases{
