@@ -48,21 +48,33 @@ int writeRecord (const FormatTarget& target, const Staging::Place& place, int ar
     return SwapRecord::write (area, record);
 }
 
-// Where neither rename can move the old bundle (the lower layer of an overlay): it is deleted where it is,
-// after the record says so, and the new one, synced in the area, moves in. A kill on the way is finished by
-// the next start; a failed deletion keeps the area, for the next start to try again.
-FormatResult replaceInPlace (const FormatTarget& target, const Staging::Place& place, Staging::Area& area)
+// Deletes the bundle where it is, once the record says so; a failed deletion keeps the area, for the next
+// start to try again.
+int removeInPlace (const FormatTarget& target,
+                   const Staging::Place& place,
+                   Staging::Area& area,
+                   SwapRecord::Stage stage)
 {
-    if (const auto error = writeRecord (target, place, area.fd(), SwapRecord::Stage::replaceInPlace); error != 0)
-        return failedWithErrno (error);
+    if (const auto error = writeRecord (target, place, area.fd(), stage); error != 0)
+        return error;
 
     FileOps::hook ("beforeInPlaceRemoval");
 
     if (const auto error = FileOps::removeTreeAt (target.install.get(), target.name); error != 0)
     {
         area.keep();
-        return failedWithErrno (error);
+        return error;
     }
+
+    return 0;
+}
+
+// Where neither rename can move the old bundle (the lower layer of an overlay): it is deleted where it is and
+// the new one, synced in the area, moves in. A kill on the way is finished by the next start.
+FormatResult replaceInPlace (const FormatTarget& target, const Staging::Place& place, Staging::Area& area)
+{
+    if (const auto error = removeInPlace (target, place, area, SwapRecord::Stage::replaceInPlace); error != 0)
+        return failedWithErrno (error);
 
     FileOps::hook ("afterInPlaceRemoval");
 
@@ -160,10 +172,7 @@ FormatResult
 
     // One rename takes the whole bundle out of the folder that hosts scan; only then is it deleted. If it
     // cannot be moved, nothing of it is touched.
-    auto error = FileOps::fault ("rename", target.name);
-
-    if (error == 0 && renameat (target.install.get(), target.name.c_str(), area.fd(), "old") != 0)
-        error = errno;
+    auto error = FileOps::renameAt (target.install.get(), target.name, area.fd(), "old");
 
     if (error == EXDEV && place.path != target.installPath)
     {
@@ -176,17 +185,9 @@ FormatResult
     {
         // Nothing can move it (the lower layer of an overlay): it is deleted where it is, and a kill on the
         // way is finished by the next start from the record.
-        if (const auto recordError = writeRecord (target, place, area.fd(), SwapRecord::Stage::removeInPlace);
-            recordError != 0)
-            return failedWithErrno (recordError);
-
-        FileOps::hook ("beforeInPlaceRemoval");
-
-        if (const auto removeError = FileOps::removeTreeAt (target.install.get(), target.name); removeError != 0)
-        {
-            area.keep();
+        if (const auto removeError = removeInPlace (target, place, area, SwapRecord::Stage::removeInPlace);
+            removeError != 0)
             return failedWithErrno (removeError);
-        }
 
         SwapRecord::clear (area.fd());
         error = 0;

@@ -22,14 +22,6 @@ namespace
     std::function<void (const char*)> currentHook;
     std::function<int (const char*, const std::string&)> currentFault;
 
-    int renameChecked (int fromFolder, const std::string& from, int toFolder, const std::string& to)
-    {
-        if (const auto error = fault ("rename", from); error != 0)
-            return error;
-
-        return renameat (fromFolder, from.c_str(), toFolder, to.c_str()) == 0 ? 0 : errno;
-    }
-
     constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
     bool sameFile (const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -325,6 +317,14 @@ int syncAt (int folder, const std::string& name)
     return fd.isOpen() ? syncFd (fd.get()) : errno;
 }
 
+int renameAt (int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
+{
+    if (const auto error = fault ("rename", fromName); error != 0)
+        return error;
+
+    return renameat (fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0 ? 0 : errno;
+}
+
 int moveNoReplace (int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
 {
     if (const auto error = fault ("rename", fromName); error != 0)
@@ -367,20 +367,8 @@ int swapIntoPlace (int newFolder,
 
             hook ("destinationChecked");
 
-            if (const auto error = fault ("rename", newName); error != 0)
-                return error;
-
-            if (renameat2 (newFolder, source, destFolder, destination, RENAME_NOREPLACE) == 0)
-                return 0;
-
-            // What appeared since the look above is someone else's: it stays.
-            if (errno == EEXIST)
-                return EEXIST;
-
-            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-                return errno;
-
-            return renameat (newFolder, source, destFolder, destination) == 0 ? 0 : errno;
+            // What appeared since the look above is someone else's: it stays (EEXIST).
+            return moveNoReplace (newFolder, newName, destFolder, destName);
         }
 
         // One atomic step where the file system offers it: the destination is never missing.
@@ -404,12 +392,12 @@ int swapIntoPlace (int newFolder,
 
         hook ("beforeFirstRename");
 
-        if (const auto moveError = renameChecked (destFolder, destName, newFolder, backupName); moveError != 0)
+        if (const auto moveError = renameAt (destFolder, destName, newFolder, backupName); moveError != 0)
             return moveError;
 
         hook ("betweenRenames");
 
-        if (const auto moveError = renameChecked (newFolder, newName, destFolder, destName); moveError != 0)
+        if (const auto moveError = renameAt (newFolder, newName, destFolder, destName); moveError != 0)
         {
             renameat (newFolder, backupName.c_str(), destFolder, destination);
             return moveError;

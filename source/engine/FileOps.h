@@ -81,6 +81,9 @@ int swapIntoPlace (int newFolder,
                    const std::string& backupName,
                    const std::function<int()>& beforeTwoRenames = {});
 
+// Renames fromFolder/fromName to toFolder/toName (replacing what rename replaces). Returns 0 or an errno value.
+int renameAt (int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
+
 // Moves fromFolder/fromName to toFolder/toName, never onto anything there (EEXIST then).
 int moveNoReplace (int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
 
