@@ -96,7 +96,19 @@ class RunProgressTest(EndToEndTest):
         wait_until(lambda: list(self.home.glob(".vl-installer-staging-*")), timeout=30,
                    what="the run to stage a bundle")
 
-        app.close_via_window_manager()
+        # The help line turns to the closing words once the window has the close; a close that the window
+        # manager did not pass on is sent again while the run still works.
+        help_box = app.rect("HELP")
+        before = app.screenshot().crop(*help_box)
+        for attempt in range(2):
+            app.close_via_window_manager()
+            try:
+                app.wait_screen(lambda image: image.crop(*help_box).differing_pixels(before) > 10, timeout=5,
+                                what="the help line to say the window is closing")
+                break
+            except Exception:  # also a window already gone
+                if attempt == 1 or app.process.poll() is not None:
+                    break
         try:
             self.assertEqual(app.wait_exit(timeout=120), 0)
         except AssertionError:
