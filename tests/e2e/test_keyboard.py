@@ -209,6 +209,7 @@ class KeyboardTest(EndToEndTest):
                 time.sleep(0.35)
                 app.key("Return")
                 app.wait_screen(lambda image: outcome(image) is None, what="DONE to lead back to the formats")
+                time.sleep(0.35)  # the formats, just shown again, take no press for 300 ms
                 app.xdotool("key", "--clearmodifiers", *["shift+Tab"] * 5, "Return", *["Tab"] * 5)
                 app.wait_screen(lambda image: row_outlined(image, "CLAP", u)
                                 and focus_ring_around(image, app.rect("INSTALL")),
