@@ -43,3 +43,19 @@ protected:
     juce::File home;
     juce::String previousHome;
 };
+
+// A temporary home with the folder the engine tests install VST3 into, and the bundle's place in it.
+class PluginFolderHome : public TemporaryHome
+{
+protected:
+    void SetUp() override
+    {
+        TemporaryHome::SetUp();
+        plugins = home.getChildFile ("plugins");
+        vst3Folder = plugins.getChildFile ("vst3");
+        bundle = vst3Folder.getChildFile ("Quillon.vst3");
+    }
+
+public:
+    juce::File plugins, vst3Folder, bundle;
+};

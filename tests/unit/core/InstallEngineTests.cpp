@@ -42,16 +42,9 @@ const Items vst3Items{ folder ("Quillon.vst3/"),
                        { "Quillon.vst3/Contents/stored.txt", "kept as is", ZipTestArchive::fileMode, false } };
 } // namespace
 
-class InstallEngineTest : public TemporaryHome
+class InstallEngineTest : public PluginFolderHome
 {
 public:
-    void SetUp() override
-    {
-        TemporaryHome::SetUp();
-        plugins = home.getChildFile ("plugins");
-        vst3Folder = plugins.getChildFile ("vst3");
-    }
-
     // An installed older bundle with a file that the new archive does not have.
     void putOldBundle()
     {
@@ -74,7 +67,6 @@ public:
     }
 
     // Public so that the failure table can prepare the folder.
-    juce::File plugins, vst3Folder;
 };
 
 TEST_F (InstallEngineTest, FreshInstallUnpacksEveryEntryWithArchiveTimes)

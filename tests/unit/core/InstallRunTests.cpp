@@ -62,23 +62,15 @@ std::vector<std::string> installerLeftovers (const Tree& tree)
 }
 } // namespace
 
-class InstallRunTest : public TemporaryHome
+class InstallRunTest : public PluginFolderHome
 {
 public:
-    void SetUp() override
-    {
-        TemporaryHome::SetUp();
-        plugins = home.getChildFile ("plugins");
-        vst3Folder = plugins.getChildFile ("vst3");
-        bundle = vst3Folder.getChildFile ("Quillon.vst3");
-    }
-
     void TearDown() override
     {
         for (auto& undo : undoAtEnd)
             undo();
 
-        TemporaryHome::TearDown();
+        PluginFolderHome::TearDown();
     }
 
     FormatResult install()
@@ -113,7 +105,6 @@ public:
         undoAtEnd.push_back ([path] { chmod (path.getFullPathName().toRawUTF8(), 0755); });
     }
 
-    juce::File plugins, vst3Folder, bundle;
     std::vector<std::function<void()>> undoAtEnd;
 };
 

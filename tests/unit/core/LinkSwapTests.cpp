@@ -50,14 +50,12 @@ void swapForLink (const juce::File& path, const juce::File& target)
 }
 } // namespace
 
-class LinkSwapTest : public TemporaryHome
+class LinkSwapTest : public PluginFolderHome
 {
 public:
     void SetUp() override
     {
-        TemporaryHome::SetUp();
-        plugins = home.getChildFile ("plugins");
-        vst3Folder = plugins.getChildFile ("vst3");
+        PluginFolderHome::SetUp();
 
         // What a link could point at: a private folder with a private file.
         canaries = home.getChildFile ("private");
@@ -70,7 +68,7 @@ public:
     void TearDown() override
     {
         FileOps::setHook (nullptr);
-        TemporaryHome::TearDown();
+        PluginFolderHome::TearDown();
     }
 
     FormatResult install()
@@ -100,7 +98,7 @@ public:
         EXPECT_EQ (modeOf (canaries), 0700u);
     }
 
-    juce::File plugins, vst3Folder, canaries, canary;
+    juce::File canaries, canary;
     Tree canariesBefore;
 };
 

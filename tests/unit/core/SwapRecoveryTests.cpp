@@ -75,22 +75,14 @@ int refusing (Refusal refusal, const char* step, const std::string& name)
 }
 } // namespace
 
-class SwapRecoveryTest : public TemporaryHome
+class SwapRecoveryTest : public PluginFolderHome
 {
 public:
-    void SetUp() override
-    {
-        TemporaryHome::SetUp();
-        plugins = home.getChildFile ("plugins");
-        vst3Folder = plugins.getChildFile ("vst3");
-        bundle = vst3Folder.getChildFile ("Quillon.vst3");
-    }
-
     void TearDown() override
     {
         FileOps::setHook (nullptr);
         FileOps::setFault (nullptr);
-        TemporaryHome::TearDown();
+        PluginFolderHome::TearDown();
     }
 
     FormatResult run (bool uninstall, bool durable, std::vector<CleanupNote>* notes = nullptr)
@@ -171,8 +163,6 @@ public:
         ASSERT_TRUE (WIFEXITED (status));
         ASSERT_EQ (WEXITSTATUS (status), 0) << "the run never reached the step it was to die at";
     }
-
-    juce::File plugins, vst3Folder, bundle;
 };
 
 //==============================================================================
