@@ -71,3 +71,15 @@ inline std::vector<std::string> namesIn (const Tree& tree)
 
     return names;
 }
+
+// Paths below a folder whose name marks them as the installer's own (staging areas, locks).
+inline std::vector<std::string> installerLeftovers (const Tree& tree)
+{
+    std::vector<std::string> found;
+
+    for (auto& [name, description] : tree)
+        if (name.find ("/.vl-installer") != std::string::npos)
+            found.push_back (name);
+
+    return found;
+}

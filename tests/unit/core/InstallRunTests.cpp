@@ -48,18 +48,6 @@ bool setImmutable (const juce::File& path, bool immutable)
     close (fd);
     return ok;
 }
-
-// Paths below a folder whose name marks them as the installer's own (staging areas, locks).
-std::vector<std::string> installerLeftovers (const Tree& tree)
-{
-    std::vector<std::string> found;
-
-    for (auto& [name, description] : tree)
-        if (name.find ("/.vl-installer") != std::string::npos)
-            found.push_back (name);
-
-    return found;
-}
 } // namespace
 
 class InstallRunTest : public PluginFolderHome

@@ -38,17 +38,6 @@ juce::MemoryBlock bundleArchive (const std::string& code, bool withOldOnly)
     return ZipTestArchive::build (items);
 }
 
-std::vector<std::string> installerLeftovers (const Tree& tree)
-{
-    std::vector<std::string> found;
-
-    for (auto& [name, description] : tree)
-        if (name.find ("/.vl-installer") != std::string::npos)
-            found.push_back (name);
-
-    return found;
-}
-
 std::vector<CleanupNote::Kind> kindsOf (const std::vector<CleanupNote>& notes)
 {
     std::vector<CleanupNote::Kind> kinds;
