@@ -7,6 +7,22 @@
 #include "ScreenLayout.h"
 #include "ScreenTexts.h"
 
+namespace
+{
+// The result area: a headline, then one line after another below it.
+juce::Rectangle<float> headlineRow (float u) { return ScreenLayout::result.scaled (u).withHeight (12.0f * u); }
+
+juce::Rectangle<float> firstLineRow (float u)
+{
+    return ScreenLayout::result.scaled (u).withTrimmedTop (14.0f * u).withHeight (5.0f * u);
+}
+
+void drawCentredLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> row)
+{
+    g.drawText (text, row, juce::Justification::centred, true);
+}
+} // namespace
+
 juce::Font MainComponent::fontOfHeight (float height) const
 {
     juce::Font font (lookAndFeel.getFont (0));
@@ -99,13 +115,12 @@ void MainComponent::paintHeader (juce::Graphics& g)
 void MainComponent::paintRunResult (juce::Graphics& g)
 {
     const auto u = layoutUnit;
-    const auto area = ScreenLayout::result.scaled (u);
     const auto succeeded = session.runSucceeded();
 
     // The headline names the run's kind; after a success a check mark stands before it.
     const auto headline = ScreenTexts::runHeadline (succeeded, session.runWasUninstall);
     const auto headlineFont = fontOfHeight (8.0f * u);
-    auto headlineArea = area.withHeight (12.0f * u);
+    auto headlineArea = headlineRow (u);
 
     if (succeeded && successIcon != nullptr)
     {
@@ -129,7 +144,7 @@ void MainComponent::paintRunResult (juce::Graphics& g)
 
     // One line per format the run was asked to do: what it did, or why it failed.
     g.setFont (fontOfHeight (3.5f * u));
-    auto line = area.withTrimmedTop (14.0f * u).withHeight (5.0f * u);
+    auto line = firstLineRow (u);
 
     for (size_t i = 0; i < session.runResults.size(); ++i)
     {
@@ -139,10 +154,9 @@ void MainComponent::paintRunResult (juce::Graphics& g)
             continue;
 
         g.setColour (result.succeeded() ? colorLight2 : colorHighlight4);
-        g.drawText (ScreenTexts::runResultLine ((int) i, result, session.runWasUninstall, session.product.version),
-                    line,
-                    juce::Justification::centred,
-                    true);
+        drawCentredLine (g,
+                         ScreenTexts::runResultLine ((int) i, result, session.runWasUninstall, session.product.version),
+                         line);
         line.translate (0.0f, 5.0f * u);
     }
 
@@ -161,18 +175,14 @@ void MainComponent::paintRunResult (juce::Graphics& g)
 void MainComponent::paintRunProgress (juce::Graphics& g)
 {
     const auto u = layoutUnit;
-    const auto area = ScreenLayout::result.scaled (u);
 
     g.setColour (colorLight1);
     g.setFont (fontOfHeight (8.0f * u));
-    g.drawText (ScreenTexts::runningHeadline (shownProgress),
-                area.withHeight (12.0f * u),
-                juce::Justification::centred,
-                true);
+    drawCentredLine (g, ScreenTexts::runningHeadline (shownProgress), headlineRow (u));
 
     // One line per format of the run, in the same places as the result's lines that follow it.
     g.setFont (fontOfHeight (3.5f * u));
-    auto line = area.withTrimmedTop (14.0f * u).withHeight (5.0f * u);
+    auto line = firstLineRow (u);
 
     for (size_t i = 0; i < shownProgress.steps.size(); ++i)
     {
@@ -182,10 +192,7 @@ void MainComponent::paintRunProgress (juce::Graphics& g)
             continue;
 
         g.setColour (step == RunTracker::Step::done ? colorLight2 : colorLight2.withAlpha (0.7f));
-        g.drawText (ScreenTexts::runStepLine ((int) i, step, shownProgress.secondsWaited),
-                    line,
-                    juce::Justification::centred,
-                    true);
+        drawCentredLine (g, ScreenTexts::runStepLine ((int) i, step, shownProgress.secondsWaited), line);
         line.translate (0.0f, 5.0f * u);
     }
 }
@@ -193,16 +200,12 @@ void MainComponent::paintRunProgress (juce::Graphics& g)
 void MainComponent::paintNoHomeFolder (juce::Graphics& g)
 {
     const auto u = layoutUnit;
-    const auto area = ScreenLayout::result.scaled (u);
 
     g.setColour (colorHighlight4);
     g.setFont (fontOfHeight (8.0f * u));
-    g.drawText ("NO HOME FOLDER", area.withHeight (12.0f * u), juce::Justification::centred, true);
+    drawCentredLine (g, "NO HOME FOLDER", headlineRow (u));
 
     g.setColour (colorLight2);
     g.setFont (fontOfHeight (3.5f * u));
-    g.drawText (session.homeProblem,
-                area.withTrimmedTop (14.0f * u).withHeight (5.0f * u),
-                juce::Justification::centred,
-                true);
+    drawCentredLine (g, session.homeProblem, firstLineRow (u));
 }
