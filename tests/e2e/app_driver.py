@@ -102,8 +102,11 @@ class App:
         self.click(*centre_of(box, u or self.unit()))
 
     def shift_click_on(self, name, u=None):
+        u = u or self.unit()
         box = MAIN_LAYOUT.get(name) or PANEL_LAYOUT[name]
-        self.shift_click(*centre_of(box, u or self.unit()))
+        x, y, w, h = to_pixels(box, u)
+        # The control and the caption below it, where Shift shows what a click will do.
+        self.shift_click(*centre_of(box, u), watch=(x - int(2 * u), y, w + int(4 * u), h + int(5 * u)))
 
     def hover_on(self, name, u=None):
         box = MAIN_LAYOUT.get(name) or PANEL_LAYOUT[name]
@@ -142,12 +145,22 @@ class App:
         self.hover(x, y)
         self.xdotool("click", button)
 
-    def shift_click(self, x, y):
+    def shift_click(self, x, y, watch=None):
+        """A click with Shift held; with a watched area, the click waits until Shift has changed what it shows
+        there, as a person does, who sees the caption change before clicking (a busy machine may take a while
+        to draw it)."""
         self.activate()
         self.hover(x, y)
+        before = self.wait_screen(lambda image: True, what="the hovered control").crop(*watch) if watch else None
         self.xdotool("keydown", "shift")
         try:
-            time.sleep(0.2)  # as a person does, who sees the caption change before clicking
+            if before is not None:
+                try:
+                    wait_until(lambda: self.screenshot().crop(*watch).differing_pixels(before) > 10, timeout=5,
+                               interval=0.05, what="Shift to change the caption")
+                except AssertionError:
+                    pass  # nothing changed: the test's own checks tell what the click then did
+            time.sleep(0.2)
             self.xdotool("click", 1)
         finally:
             self.xdotool("keyup", "shift")
