@@ -31,8 +31,9 @@ def ensure_user():
         return pwd.getpwnam(USER)
 
 
-# A loop run as the other user for a while: plants stale areas and swaps every staging area, install folder or
-# lock in its folder for a link to the canaries.
+# A loop run as the other user for a while: plants stale areas and swaps every staging area or install folder
+# that appears in its folder for a link to the canaries (each real one is moved aside once, so that the folder
+# stays small however long the loop runs).
 SWAPPER = r"""
 import os, sys, time
 folder, target, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
@@ -48,7 +49,8 @@ while time.monotonic() < end:
         pass
     for name in os.listdir(folder):
         path = os.path.join(folder, name)
-        if (name.startswith(".vl-installer-staging-") and not name.endswith(".lock")) or name == "vst3":
+        swappable = (name.startswith(".vl-installer-staging-") and not name.endswith(".lock")) or name == "vst3"
+        if swappable and ".gone" not in name and not os.path.islink(path):
             try:
                 os.rename(path, path + ".gone%d" % n)
                 os.symlink(target, path)
@@ -112,8 +114,12 @@ class OtherUsersTest(unittest.TestCase):
 
     def swapper(self, folder, seconds):
         """The other user's swapping loop, running in the background."""
-        process = subprocess.Popen(["runuser", "-u", USER, "--", "python3", "-c", SWAPPER, str(folder),
-                                    str(self.canaries), str(seconds)])
+        # Started as the user directly (not through runuser, whose child would outlive a kill), with the
+        # system's Python, which the user can reach.
+        user = ensure_user()
+        process = subprocess.Popen(["/usr/bin/python3", "-c", SWAPPER, str(folder), str(self.canaries), str(seconds)],
+                                   user=user.pw_uid, group=user.pw_gid, extra_groups=[], cwd="/",
+                                   env={"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"})
         self.addCleanup(process.wait)
         self.addCleanup(process.kill)
         return process
