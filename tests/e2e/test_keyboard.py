@@ -29,6 +29,18 @@ class KeyboardTest(EndToEndTest):
         app.key(*["Tab"] * (READING_ORDER.index(name) + 1))
         self.wait_ring(app, name)
 
+    def ring_to(self, app, name, key, presses):
+        """Moves the ring to a control with a key typed several times at once. On a busy machine a press can be
+        lost; it is made up one at a time (the walk itself is checked by the reading-order test)."""
+        app.xdotool("key", "--clearmodifiers", *[key] * presses)
+        for _ in READING_ORDER:
+            try:
+                return app.wait_screen(lambda image: focus_ring_around(image, app.rect(name)), timeout=2,
+                                       what="the focus ring on " + name)
+            except AssertionError:
+                app.xdotool("key", "--clearmodifiers", key)
+        return self.wait_ring(app, name)
+
     def test_tab_walks_the_visible_controls_in_reading_order_with_a_ring_that_a_click_hides(self):
         app = self.desktop.start_app()
         app.key("Tab")
@@ -208,12 +220,14 @@ class KeyboardTest(EndToEndTest):
                 # DONE, then CLAP selected again and the focus back on the pill.
                 time.sleep(0.35)
                 app.key("Return")
-                app.wait_screen(lambda image: outcome(image) is None, what="DONE to lead back to the formats")
+                app.wait_screen(lambda image: outcome(image) is None, what="DONE to lead back to the formats",
+                                name="formats-%d" % trial)
                 time.sleep(0.35)  # the formats, just shown again, take no press for 300 ms
-                app.xdotool("key", "--clearmodifiers", *["shift+Tab"] * 5, "Return", *["Tab"] * 5)
-                app.wait_screen(lambda image: row_outlined(image, "CLAP", u)
-                                and focus_ring_around(image, app.rect("INSTALL")),
-                                what="CLAP selected and INSTALL focused again")
+                self.ring_to(app, "CLAP", "shift+Tab", 5)
+                app.xdotool("key", "--clearmodifiers", "Return")
+                app.wait_screen(lambda image: row_outlined(image, "CLAP", u), what="CLAP selected again",
+                                name="reselected-%d" % trial)
+                self.ring_to(app, "INSTALL", "Tab", 5)
             else:
                 app.key("Escape")
                 app.wait_screen(lambda image: outcome(image) is None, what="the question to be withdrawn")
